@@ -1,0 +1,141 @@
+#include "gtk/menu.h"
+
+#include <string>
+
+#include "build_info.h"
+#include "core/menu_model.h"
+#include "gtk/engine.h"
+#include "gtk/gobject.h"
+#include "gtk/shell.h"
+#include "gtk/windows.h"
+
+namespace vexo {
+namespace {
+
+// The menu model attribute that GTK's menus draw as an item's shortcut.
+constexpr char kShortcutAttribute[] = "accel";
+
+std::string action_of(const MenuItem& item) {
+  return std::string("app.") + kMenuEventAction + "::" + std::string(item.id);
+}
+
+GObjectPtr<GMenuItem> make_item(GtkApplication* app, const MenuItem& item) {
+  const std::string action = action_of(item);
+  auto entry = GObjectPtr<GMenuItem>::adopt(g_menu_item_new(std::string(item.label).c_str(), action.c_str()));
+  if (!item.accelerator.empty()) {
+    const std::string accelerator(item.accelerator);
+    const char* accelerators[] = {accelerator.c_str(), nullptr};
+    gtk_application_set_accels_for_action(app, action.c_str(), accelerators);
+  }
+  // Drawn beside the label like an accelerator, but no key is taken from the page.
+  if (!item.shortcut_label.empty()) {
+    g_menu_item_set_attribute(entry.get(), kShortcutAttribute, "s", std::string(item.shortcut_label).c_str());
+  }
+  return entry;
+}
+
+// A submenu's items, in groups: GTK draws a separator line between two sections.
+GObjectPtr<GMenu> make_submenu(GtkApplication* app, const Submenu& submenu) {
+  auto menu = GObjectPtr<GMenu>::adopt(g_menu_new());
+  auto section = GObjectPtr<GMenu>::adopt(g_menu_new());
+  for (const MenuItem& item : submenu.items) {
+    if (item.starts_group && g_menu_model_get_n_items(G_MENU_MODEL(section.get())) > 0) {
+      g_menu_append_section(menu.get(), nullptr, G_MENU_MODEL(section.get()));
+      section = GObjectPtr<GMenu>::adopt(g_menu_new());
+    }
+    g_menu_append_item(section.get(), make_item(app, item).get());
+  }
+  g_menu_append_section(menu.get(), nullptr, G_MENU_MODEL(section.get()));
+  return menu;
+}
+
+void show_about(GtkApplication* app) {
+  GtkWidget* about = gtk_about_dialog_new();
+  gtk_about_dialog_set_program_name(GTK_ABOUT_DIALOG(about), build::kProductName);
+  gtk_about_dialog_set_version(GTK_ABOUT_DIALOG(about), build::kVersion);
+  if (GtkWindow* parent = gtk_application_get_active_window(app)) {
+    gtk_window_set_transient_for(GTK_WINDOW(about), parent);
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(about), TRUE);
+  }
+  gtk_window_present(GTK_WINDOW(about));
+}
+
+void close_every_window(GtkApplication* app) {
+  while (GList* windows = gtk_application_get_windows(app)) gtk_window_destroy(GTK_WINDOW(windows->data));
+}
+
+void toggle_maximized(GtkWindow* window) {
+  if (gtk_window_is_maximized(window)) {
+    gtk_window_unmaximize(window);
+  } else {
+    gtk_window_maximize(window);
+  }
+}
+
+// The desktop's usual items ("Arquivo", "Editar", "Janela", "Ajuda"). They act on the window the
+// operator is working in. Returns whether `id` was one of them.
+bool run_desktop_item(GtkApplication* app, std::string_view id) {
+  GtkWindow* focused = gtk_application_get_active_window(app);
+  if (const std::string_view command = editing_command_for(id); !command.empty()) {
+    if (WebKitWebView* view = web_view_of(focused)) {
+      webkit_web_view_execute_editing_command(view, std::string(command).c_str());
+    }
+    return true;
+  }
+  if (id == kCloseWindowId) {
+    if (focused) gtk_window_close(focused);
+  } else if (id == kQuitId) {
+    close_every_window(app);
+  } else if (id == kMinimizeId) {
+    if (focused) gtk_window_minimize(focused);
+  } else if (id == kMaximizeId) {
+    if (focused) toggle_maximized(focused);
+  } else if (id == kAboutId) {
+    show_about(app);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The start page in choosing mode; nothing when the address does not parse as a URL.
+void choose_server(GtkApplication* app, WebKitWebView* view) {
+  const std::string address = choose_server_address(Engine::of(app).config().start_page_url);
+  GUri* parsed = g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (!parsed) return;
+  GCharPtr uri(g_uri_to_string(parsed));
+  g_uri_unref(parsed);
+  webkit_web_view_load_uri(view, uri.get());
+}
+
+}  // namespace
+
+GMenuModel* build_menu(GtkApplication* app, GError**) {
+  GMenu* bar = g_menu_new();
+  for (const Submenu& submenu : menu_bar()) {
+    g_menu_append_submenu(bar, std::string(submenu.label).c_str(), G_MENU_MODEL(make_submenu(app, submenu).get()));
+  }
+  return G_MENU_MODEL(bar);
+}
+
+// The "Servidor" items act on the main window wherever they were chosen: a secondary window is
+// never reloaded or sent to the start page.
+void handle_menu_event(GtkApplication* app, std::string_view item_id) {
+  if (run_desktop_item(app, item_id)) return;
+  const MenuAction action = menu_action_for(item_id);
+  if (action == MenuAction::None) return;
+  WebKitWebView* view = web_view_of(find_window(app, kMainWindowLabel));
+  if (!view) return;
+  switch (action) {
+    case MenuAction::Reload:
+      webkit_web_view_evaluate_javascript(view, "location.reload()", -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+      break;
+    case MenuAction::ChooseServer:
+      choose_server(app, view);
+      break;
+    case MenuAction::None:
+      break;
+  }
+}
+
+}  // namespace vexo

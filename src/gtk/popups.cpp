@@ -1,0 +1,69 @@
+#include "gtk/popups.h"
+
+#include <string>
+
+#include "core/local_origin.h"
+#include "core/window_label.h"
+#include "gtk/window_placement.h"
+#include "gtk/windows.h"
+
+namespace vexo {
+namespace {
+
+// The start page can reach the host's commands, so a server's page may not open it, not even in a
+// window of its own.
+bool may_open(WebKitWebView* requester, const std::string& uri) {
+  if (!is_local_origin_url(uri)) return true;
+  const char* requester_uri = webkit_web_view_get_uri(requester);
+  return requester_uri && is_local_origin_url(requester_uri);
+}
+
+void reuse(GtkWindow* window, const std::string& uri) {
+  webkit_web_view_load_uri(web_view_of(window), uri.c_str());
+  gtk_window_present(window);
+}
+
+// The engine has given the new view its page and the page's window features: place the window
+// where the page asked (its size stays the client's) and show it.
+void on_ready_to_show(WebKitWebView* view, gpointer window) {
+  GdkRectangle geometry{};
+  webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(view), &geometry);
+  // The engine reports an unrequested position as (0, 0), so a request for exactly that corner
+  // gets the desktop's default placement.
+  if (geometry.x != 0 || geometry.y != 0) place_when_mapped(GTK_WINDOW(window), geometry.x, geometry.y);
+  gtk_window_present(GTK_WINDOW(window));
+}
+
+GtkWidget* create(GtkApplication* app, WebKitWebView* requester, const std::string& label) {
+  const BrowserWindowSpec spec{
+      .label = label,
+      .first_uri = {},  // the engine loads the request into the untouched view itself
+      .web_view_size = {kWebViewWidth, kWebViewHeight},
+      .minimum_web_view_size = std::nullopt,
+      .related_view = requester,
+  };
+  GtkWindow* window = build_browser_window(app, spec);
+  if (!window) return nullptr;
+  WebKitWebView* view = web_view_of(window);
+  g_signal_connect_object(view, "ready-to-show", G_CALLBACK(on_ready_to_show), window, G_CONNECT_DEFAULT);
+  return GTK_WIDGET(view);
+}
+
+}  // namespace
+
+GtkWidget* handle_new_window_request(GtkApplication* app, WebKitWebView* requester, WebKitNavigationAction* action) {
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* requested = request ? webkit_uri_request_get_uri(request) : nullptr;
+  if (!requested) return nullptr;
+  const std::string uri = requested;
+  if (!may_open(requester, uri)) return nullptr;
+
+  const std::string label = secondary_window_label(uri);
+  if (GtkWindow* open = find_window(app, label)) {
+    reuse(open, uri);
+    return nullptr;
+  }
+  return create(app, requester, label);
+}
+
+}  // namespace vexo

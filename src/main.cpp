@@ -1,0 +1,3 @@
+#include "gtk/startup.h"
+
+int main() { return vexo::run_client(); }
