@@ -10,8 +10,8 @@
 namespace vexo::test {
 namespace {
 
-TEST(ClientProcessLifetime, EndsWithStatusZeroWhenTheLastWindowCloses) {
-  ClientProcess process;
+// The client's main window, once it shows the start page (its title is the product's name then).
+std::vector<X11Window> wait_for_start_page_window(ClientProcess& process) {
   std::vector<X11Window> windows;
   const auto until = std::chrono::steady_clock::now() + 20s;
   while (std::chrono::steady_clock::now() < until && process.running()) {
@@ -19,11 +19,25 @@ TEST(ClientProcessLifetime, EndsWithStatusZeroWhenTheLastWindowCloses) {
     if (!windows.empty() && windows.front().title == "Vexo Ingest") break;
     std::this_thread::sleep_for(50ms);
   }
+  return windows;
+}
+
+TEST(ClientProcessLifetime, EndsWithStatusZeroWhenTheLastWindowCloses) {
+  ClientProcess process;
+  const auto windows = wait_for_start_page_window(process);
   ASSERT_EQ(windows.size(), 1u);
-  EXPECT_EQ(windows.front().title, "Vexo Ingest");  // the start page's title
+  EXPECT_EQ(windows.front().title, "Vexo Ingest");
   request_close(windows.front());
   const ProcessResult result = process.wait(20s);
   EXPECT_EQ(result.exit_status, 0) << result.standard_error;
+}
+
+TEST(ClientProcessLifetime, RunsOnItsOwnWithoutASessionBusAddress) {
+  ClientProcess process([] { unsetenv("DBUS_SESSION_BUS_ADDRESS"); });
+  const auto windows = wait_for_start_page_window(process);
+  ASSERT_EQ(windows.size(), 1u) << process.wait(1s).standard_error;
+  request_close(windows.front());
+  EXPECT_EQ(process.wait(20s).exit_status, 0);
 }
 
 TEST(ClientProcessLifetime, WithoutADisplayEndsWithStatus101AndOneDiagnosticLine) {
