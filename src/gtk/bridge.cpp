@@ -86,7 +86,7 @@ void dispatch(CommandTable commands, const std::shared_ptr<PageCall>& call, cons
 }
 
 gboolean on_page_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                      gpointer commands) {
+                      gpointer table) {
   try {
     auto call = std::make_shared<PageCall>(reply, jsc_value_get_context(message));
     if (!jsc_value_is_string(message)) {
@@ -99,7 +99,7 @@ gboolean on_page_call(WebKitUserContentManager*, JSCValue* message, WebKitScript
       call->reject("Pedido inválido.");
       return TRUE;
     }
-    dispatch(reinterpret_cast<CommandTable>(commands), call, request["cmd"].get<std::string>(), request.value("args", nlohmann::json()));
+    dispatch(*static_cast<const CommandTable*>(table), call, request["cmd"].get<std::string>(), request.value("args", nlohmann::json()));
   } catch (...) {
     // The call's owner answers it on the way out.
   }
@@ -123,7 +123,8 @@ void install_bridge(WebKitUserContentManager* content, CommandTable commands) {
   // The handler exists only in the isolated world: page scripts (remote ones included) never see it.
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, kBridgeWorld);
   const std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
-  g_signal_connect(content, signal.c_str(), G_CALLBACK(on_page_call), reinterpret_cast<gpointer>(commands));
+  g_signal_connect_data(content, signal.c_str(), G_CALLBACK(on_page_call), new CommandTable(commands),
+                        [](gpointer table, GClosure*) { delete static_cast<CommandTable*>(table); }, G_CONNECT_DEFAULT);
   add_script(content, bridge_world_script(), kBridgeWorld);
   add_script(content, bridge_page_script(), nullptr);
 }
