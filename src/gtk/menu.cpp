@@ -1,5 +1,6 @@
 #include "gtk/menu.h"
 
+#include <memory>
 #include <string>
 
 #include "build_info.h"
@@ -49,8 +50,19 @@ GObjectPtr<GMenu> make_submenu(GtkApplication* app, const Submenu& submenu) {
   return menu;
 }
 
-void show_about(GtkApplication* app) {
+std::string_view label_of_item(std::string_view id) {
+  for (const Submenu& submenu : menu_bar()) {
+    for (const MenuItem& item : submenu.items) {
+      if (item.id == id) return item.label;
+    }
+  }
+  return {};
+}
+
+// Only the product's name and version: the dialog is titled like the item that opens it.
+void show_about(GtkApplication* app, std::string_view title) {
   GtkWidget* about = gtk_about_dialog_new();
+  gtk_window_set_title(GTK_WINDOW(about), std::string(title).c_str());
   gtk_about_dialog_set_program_name(GTK_ABOUT_DIALOG(about), build::kProductName);
   gtk_about_dialog_set_version(GTK_ABOUT_DIALOG(about), build::kVersion);
   if (GtkWindow* parent = gtk_application_get_active_window(app)) {
@@ -91,7 +103,7 @@ bool run_desktop_item(GtkApplication* app, std::string_view id) {
   } else if (id == kMaximizeId) {
     if (focused) toggle_maximized(focused);
   } else if (id == kAboutId) {
-    show_about(app);
+    show_about(app, label_of_item(id));
   } else {
     return false;
   }
@@ -101,10 +113,10 @@ bool run_desktop_item(GtkApplication* app, std::string_view id) {
 // The start page in choosing mode; nothing when the address does not parse as a URL.
 void choose_server(GtkApplication* app, WebKitWebView* view) {
   const std::string address = choose_server_address(Engine::of(app).config().start_page_url);
-  GUri* parsed = g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr);
+  const std::unique_ptr<GUri, decltype(&g_uri_unref)> parsed(g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr),
+                                                             g_uri_unref);
   if (!parsed) return;
-  GCharPtr uri(g_uri_to_string(parsed));
-  g_uri_unref(parsed);
+  const GCharPtr uri(g_uri_to_string(parsed.get()));
   webkit_web_view_load_uri(view, uri.get());
 }
 
