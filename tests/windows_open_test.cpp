@@ -82,6 +82,18 @@ TEST_F(WindowOpen, ARemotePageCannotOpenTheStartPage) {
   EXPECT_EQ(client.uri("principal"), page());
 }
 
+TEST_F(WindowOpen, APageMayCloseTheWindowItWasOpenedIn) {
+  EXPECT_TRUE(open(target("fechar")));
+  ASSERT_TRUE(client.wait_for_page("jalvo-fechar", target("fechar")));
+  client.js("jalvo-fechar", "setTimeout(() => window.close(), 0)");
+  EXPECT_TRUE(client.wait_until([&] { return client.window("jalvo-fechar") == nullptr; }));
+  EXPECT_EQ(client.labels(), std::vector<std::string>{"principal"});
+  // The main window is not the page's to close.
+  client.js("principal", "window.close()");
+  client.pump(500ms);
+  EXPECT_EQ(client.labels(), std::vector<std::string>{"principal"});
+}
+
 TEST(WindowOpenFromTheStartPage, TheStartPageMayOpenItsOwnOrigin) {
   Client client;
   client.js("principal", "window.open('vexo://localhost/index.html?escolher=1')");

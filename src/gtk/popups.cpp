@@ -34,6 +34,9 @@ void on_ready_to_show(WebKitWebView* view, gpointer window) {
   gtk_window_present(GTK_WINDOW(window));
 }
 
+// A page may close the window it was opened in (window.close()), as in a browser.
+void on_close(WebKitWebView*, gpointer window) { gtk_window_destroy(GTK_WINDOW(window)); }
+
 GtkWidget* create(GtkApplication* app, WebKitWebView* requester, const std::string& label) {
   const BrowserWindowSpec spec{
       .label = label,
@@ -46,6 +49,7 @@ GtkWidget* create(GtkApplication* app, WebKitWebView* requester, const std::stri
   if (!window) return nullptr;
   WebKitWebView* view = web_view_of(window);
   g_signal_connect_object(view, "ready-to-show", G_CALLBACK(on_ready_to_show), window, G_CONNECT_DEFAULT);
+  g_signal_connect_object(view, "close", G_CALLBACK(on_close), window, G_CONNECT_DEFAULT);
   return GTK_WIDGET(view);
 }
 
