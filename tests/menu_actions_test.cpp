@@ -4,8 +4,9 @@
 
 #include "gtk/gobject.h"
 #include "support/desktop/client.h"
+#include "support/desktop/load_counter.h"
+#include "support/desktop/operator.h"
 #include "support/net/http_server.h"
-#include "windows/desktop_input.h"
 #include "windows/server_pages.h"
 
 namespace vexo::test {
@@ -21,25 +22,6 @@ constexpr char kFieldPage[] =
     "  if (e.ctrlKey && !['Control', 'Shift'].includes(e.key)) teclas.push((e.shiftKey ? 'shift+' : '') + e.key);"
     "});"
     "</script>";
-
-// Counts the loads a web view finishes, without asking its page (which a reload replaces).
-class LoadCounter {
- public:
-  explicit LoadCounter(WebKitWebView* view)
-      : view_(view), handler_(g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &finished_)) {}
-  ~LoadCounter() { g_signal_handler_disconnect(view_, handler_); }
-  LoadCounter(const LoadCounter&) = delete;
-  LoadCounter& operator=(const LoadCounter&) = delete;
-  int finished() const { return finished_; }
-
- private:
-  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer count) {
-    if (event == WEBKIT_LOAD_FINISHED) ++*static_cast<int*>(count);
-  }
-  WebKitWebView* view_;
-  int finished_ = 0;
-  gulong handler_;
-};
 
 class MenuActions : public testing::Test {
  protected:
@@ -102,14 +84,15 @@ INSTANTIATE_TEST_SUITE_P(ChosenIn, ServerItems, testing::Values("principal", "ja
                          });
 
 TEST_F(MenuActions, TheRealKeysWorkInAnyWindow) {
-  press_keys(client, "jalvo-painel", "ctrl+r");
+  Operator panel(client, "jalvo-painel");
+  panel.press("ctrl+r");
   EXPECT_TRUE(requested("/tela", 2));
-  press_keys(client, "jalvo-painel", "ctrl+shift+l");
+  panel.press("ctrl+shift+l");
   EXPECT_TRUE(client.wait_for_page("principal", kChooser));
   expect_panel_untouched();
   // Back on the chooser, reloading keeps choosing mode.
   LoadCounter loads(client.view("principal"));
-  press_keys(client, "principal", "ctrl+r");
+  Operator(client, "principal").press("ctrl+r");
   EXPECT_TRUE(client.wait_until([&] { return loads.finished() == 1; }));
   EXPECT_EQ(client.uri("principal"), kChooser);
 }
@@ -119,8 +102,9 @@ TEST_F(MenuActions, NothingHappensWithoutTheMainWindow) {
   ASSERT_EQ(client.labels(), std::vector<std::string>{"jalvo-painel"});
   choose("recarregar");
   choose("trocar-servidor");
-  press_keys(client, "jalvo-painel", "ctrl+r");
-  press_keys(client, "jalvo-painel", "ctrl+shift+l");
+  Operator panel(client, "jalvo-painel");
+  panel.press("ctrl+r");
+  panel.press("ctrl+shift+l");
   expect_panel_untouched();
   EXPECT_EQ(client.labels(), std::vector<std::string>{"jalvo-painel"});
 }
@@ -129,8 +113,9 @@ TEST_F(MenuActions, EditingKeysReachThePagesTextFields) {
   webkit_web_view_load_uri(client.view("jalvo-painel"), (server.base() + "/campo").c_str());
   ASSERT_TRUE(client.wait_for_page("jalvo-painel", server.base() + "/campo"));
   client.js("jalvo-painel", "document.querySelector('#campo').focus()");
+  Operator panel(client, "jalvo-painel");
   for (const char* keys : {"ctrl+a", "ctrl+c", "ctrl+x", "ctrl+v", "ctrl+z", "ctrl+shift+z", "ctrl+y"}) {
-    press_keys(client, "jalvo-painel", keys);
+    panel.press(keys);
   }
   const nlohmann::json expected = {"a", "c", "x", "v", "z", "shift+Z", "y"};
   EXPECT_TRUE(client.wait_until([&] { return client.js("jalvo-painel", "return teclas") == expected; }))

@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "gtk/gobject.h"
 #include "start_page_support.h"
 
 namespace vexo::test::start_page {

@@ -7,8 +7,9 @@
 #include <thread>
 
 #include "support/desktop/client.h"
+#include "support/desktop/operator.h"
+#include "support/desktop/x11_windows.h"
 #include "support/net/http_server.h"
-#include "windows/desktop_input.h"
 #include "windows/server_pages.h"
 
 namespace vexo::test {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "support/desktop/client.h"
+#include "support/desktop/operator.h"
 #include "support/net/http_server.h"
-#include "windows/desktop_input.h"
 #include "windows/server_pages.h"
 
 namespace vexo::test {
@@ -96,7 +96,7 @@ TEST_P(LinkClick, GoesWhereTheTargetRulesSay) {
                                "').dispatchEvent(new MouseEvent('click', "
                                "{bubbles: true, cancelable: true, metaKey: true}))");
   } else {
-    click_element(client, "principal", c.selector, c.button, c.modifiers);
+    Operator(client, "principal").click(c.selector, 0, c.button, c.modifiers);
   }
 
   switch (c.outcome) {

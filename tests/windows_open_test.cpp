@@ -2,8 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "support/desktop/client.h"
+#include "support/desktop/window_manager.h"
+#include "support/desktop/x11_windows.h"
 #include "support/net/http_server.h"
-#include "windows/desktop_input.h"
 #include "windows/server_pages.h"
 
 namespace vexo::test {

@@ -13,6 +13,7 @@
 #include "gtk/gobject.h"
 #include "gtk/startup.h"
 #include "gtk/windows.h"
+#include "support/desktop/load_counter.h"
 
 namespace vexo::test {
 namespace {
@@ -150,6 +151,21 @@ nlohmann::json Client::js(std::string_view label, std::string_view body, std::ch
 std::string Client::js_error(std::string_view label, std::string_view body, std::chrono::milliseconds deadline) {
   JsOutcome outcome = run_js(label, body, deadline);
   return outcome.ok ? "" : outcome.error;
+}
+
+std::optional<nlohmann::json> Client::try_js(std::string_view label, std::string_view body,
+                                            std::chrono::milliseconds deadline) {
+  JsOutcome outcome = run_js(label, body, deadline);
+  if (!outcome.ok) return std::nullopt;
+  return outcome.value;
+}
+
+bool Client::load(std::string_view label, const std::string& address, std::chrono::milliseconds deadline) {
+  WebKitWebView* web_view = view(label);
+  if (!web_view) return false;
+  LoadCounter loads(web_view);
+  webkit_web_view_load_uri(web_view, address.c_str());
+  return wait_until([&] { return loads.finished() > 0; }, deadline) && uri(label) == address;
 }
 
 nlohmann::json Client::invoke(std::string_view label, std::string_view command, const nlohmann::json& args) {

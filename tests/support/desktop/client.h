@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,14 @@ class Client {
   nlohmann::json js(std::string_view label, std::string_view body, std::chrono::milliseconds deadline = 15s);
   // The same, returning the message of the exception the body throws, or "" when it throws none.
   std::string js_error(std::string_view label, std::string_view body, std::chrono::milliseconds deadline = 15s);
+  // Like js(), for a page that may be left while the body runs: nullopt, and no failure, when the
+  // body did not complete.
+  std::optional<nlohmann::json> try_js(std::string_view label, std::string_view body,
+                                       std::chrono::milliseconds deadline = 5s);
+
+  // Loads `address` in the window and waits for that load to finish: false when it did not finish in
+  // time or the window shows another address then.
+  bool load(std::string_view label, const std::string& address, std::chrono::milliseconds deadline = 15s);
 
   // Calls window.vexoDesktop.invoke(command, args) in the page: {"ok": true, "value": ...} or
   // {"ok": false, "error": "<the rejection reason as text>"}.
