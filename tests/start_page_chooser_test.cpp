@@ -122,7 +122,9 @@ TEST(StartPageChooser, AQueryWithEscolherShowsTheChooserAndReopensNothing) {
   ASSERT_TRUE(product_applied(client));
   seed(client, list_of({record(server.base(), "ingest", "Redação")}), server.base());
 
-  for (const char* query : {"?escolher=1", "?escolher", "?modo=escolher", "?a=1&escolher=0", "?escolhera=2"}) {
+  // Everything from "?" on counts, a fragment after the query too.
+  for (const char* query :
+       {"?escolher=1", "?escolher", "?modo=escolher", "?a=1&escolher=0", "?escolhera=2", "?a=1#escolher"}) {
     SCOPED_TRACE(query);
     open_chooser(client, std::string(kStartPage) + query);
     const auto shown = screen(client);

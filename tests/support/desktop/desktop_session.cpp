@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -90,9 +91,28 @@ void DesktopSession::start_x_server() {
   setenv("DISPLAY", display_.c_str(), 1);
 }
 
+// A session bus that starts no services on demand: desktop portals and accessibility services
+// would only add processes, noise and start-up time to every test.
+constexpr char kBusConfig[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+
 void DesktopSession::start_session_bus() {
+  const std::filesystem::path config = root_ / "session-bus.conf";
+  std::ofstream(config) << kBusConfig;
   std::string address;
-  bus_ = spawn_reading_line({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, address);
+  bus_ = spawn_reading_line({"dbus-daemon", "--config-file=" + config.string(), "--nofork", "--print-address=1"},
+                            address);
   setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
 }
 
