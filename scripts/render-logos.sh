@@ -12,9 +12,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 out="$root/inicio/marcas"
 mkdir -p "$out"
-for spec in playout:620 ingest:596 gc:580; do
-  role=${spec%%:*}
-  width=${spec#*:}
+for entry in playout:620 ingest:596 gc:580; do
+  role=${entry%%:*}
+  width=${entry#*:}
   target="$out/logo-$role.png"
   rsvg-convert --format png --width "$width" --height 300 --output "$target" "$root/art/logos/logo-$role.svg"
   # The start page relies on this exact format; stop on anything else.

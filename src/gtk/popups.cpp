@@ -38,14 +38,14 @@ void on_ready_to_show(WebKitWebView* view, gpointer window) {
 void on_close(WebKitWebView*, gpointer window) { gtk_window_destroy(GTK_WINDOW(window)); }
 
 GtkWidget* create(GtkApplication* app, WebKitWebView* requester, const std::string& label) {
-  const BrowserWindowSpec spec{
+  const BrowserWindowSpec options{
       .label = label,
       .first_uri = {},  // the engine loads the request into the untouched view itself
       .web_view_size = {kWebViewWidth, kWebViewHeight},
       .minimum_web_view_size = std::nullopt,
       .related_view = requester,
   };
-  GtkWindow* window = build_browser_window(app, spec);
+  GtkWindow* window = build_browser_window(app, options);
   if (!window) return nullptr;
   WebKitWebView* view = web_view_of(window);
   g_signal_connect_object(view, "ready-to-show", G_CALLBACK(on_ready_to_show), window, G_CONNECT_DEFAULT);

@@ -72,19 +72,19 @@ int natural_height(GtkWidget* widget, int width) {
 
 }  // namespace
 
-GtkWindow* build_browser_window(GtkApplication* app, const BrowserWindowSpec& spec) {
+GtkWindow* build_browser_window(GtkApplication* app, const BrowserWindowSpec& options) {
   GtkWindow* window = GTK_WINDOW(gtk_application_window_new(app));
-  g_object_set_data_full(G_OBJECT(window), kLabelKey, g_strdup(spec.label.c_str()), g_free);
+  g_object_set_data_full(G_OBJECT(window), kLabelKey, g_strdup(options.label.c_str()), g_free);
   gtk_window_set_title(window, kInitialTitle);
 
-  WebKitWebView* view = make_web_view(app, spec.related_view);
+  WebKitWebView* view = make_web_view(app, options.related_view);
   g_object_set_data(G_OBJECT(window), kWebViewKey, view);
   gtk_widget_set_hexpand(GTK_WIDGET(view), TRUE);
   gtk_widget_set_vexpand(GTK_WIDGET(view), TRUE);
   // The web view's own minimum is the window's minimum; without one the window may shrink freely.
-  if (spec.minimum_web_view_size) {
-    gtk_widget_set_size_request(GTK_WIDGET(view), spec.minimum_web_view_size->width,
-                                spec.minimum_web_view_size->height);
+  if (options.minimum_web_view_size) {
+    gtk_widget_set_size_request(GTK_WIDGET(view), options.minimum_web_view_size->width,
+                                options.minimum_web_view_size->height);
   }
 
   // The menu bar is a widget of each window's own, so that its height can be added to the window's
@@ -93,14 +93,14 @@ GtkWindow* build_browser_window(GtkApplication* app, const BrowserWindowSpec& sp
   int menu_height = 0;
   if (GtkWidget* menu_bar = make_menu_bar(app)) {
     gtk_box_append(GTK_BOX(box), menu_bar);
-    menu_height = natural_height(menu_bar, spec.web_view_size.width);
+    menu_height = natural_height(menu_bar, options.web_view_size.width);
   }
   gtk_box_append(GTK_BOX(box), GTK_WIDGET(view));
   gtk_window_set_child(window, box);
-  gtk_window_set_default_size(window, spec.web_view_size.width, spec.web_view_size.height + menu_height);
+  gtk_window_set_default_size(window, options.web_view_size.width, options.web_view_size.height + menu_height);
 
   connect_web_view_hooks(app, window, view);
-  if (!spec.first_uri.empty()) webkit_web_view_load_uri(view, spec.first_uri.c_str());
+  if (!options.first_uri.empty()) webkit_web_view_load_uri(view, options.first_uri.c_str());
   return window;
 }
 
@@ -122,12 +122,12 @@ GtkWindow* find_window(GtkApplication* app, std::string_view label) {
 }
 
 bool setup_main_window(GtkApplication* app, GError**) {
-  BrowserWindowSpec spec{
+  const BrowserWindowSpec options{
       .label = kMainWindowLabel,
       .first_uri = Engine::of(app).config().start_page_url,
       .minimum_web_view_size = Size{kMainMinimumWidth, kMainMinimumHeight},
   };
-  GtkWindow* window = build_browser_window(app, spec);
+  GtkWindow* window = build_browser_window(app, options);
   gtk_window_present(window);
   return true;
 }

@@ -35,7 +35,7 @@ struct BrowserWindowSpec {
 };
 
 // Builds the window, not yet shown. It belongs to `app` and is destroyed when closed.
-GtkWindow* build_browser_window(GtkApplication* app, const BrowserWindowSpec& spec);
+GtkWindow* build_browser_window(GtkApplication* app, const BrowserWindowSpec& options);
 
 WebKitWebView* web_view_of(GtkWindow* window);
 std::string label_of(GtkWindow* window);
