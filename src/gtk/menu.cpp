@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "build_info.h"
 #include "core/menu_model.h"
 #include "gtk/engine.h"
 #include "gtk/gobject.h"
@@ -63,8 +62,9 @@ std::string_view label_of_item(std::string_view id) {
 void show_about(GtkApplication* app, std::string_view title) {
   GtkWidget* about = gtk_about_dialog_new();
   gtk_window_set_title(GTK_WINDOW(about), std::string(title).c_str());
-  gtk_about_dialog_set_program_name(GTK_ABOUT_DIALOG(about), build::kProductName);
-  gtk_about_dialog_set_version(GTK_ABOUT_DIALOG(about), build::kVersion);
+  const AppIdentity& identity = Engine::of(app).config().identity;
+  gtk_about_dialog_set_program_name(GTK_ABOUT_DIALOG(about), identity.product_name.c_str());
+  gtk_about_dialog_set_version(GTK_ABOUT_DIALOG(about), identity.version.c_str());
   if (GtkWindow* parent = gtk_application_get_active_window(app)) {
     gtk_window_set_transient_for(GTK_WINDOW(about), parent);
     gtk_window_set_destroy_with_parent(GTK_WINDOW(about), TRUE);
