@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages listed in scripts/debian-packages.txt that are missing.
-# Usage: install-deps.sh [group ...]   (no group: every group)
+# Usage: install-deps.sh [group ...]   (no group: every group; `make` asks for build and test)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 list="$here/debian-packages.txt"
