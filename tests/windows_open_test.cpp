@@ -100,6 +100,8 @@ TEST(WindowOpenFromTheStartPage, TheStartPageMayOpenItsOwnOrigin) {
   client.js("principal", "window.open('vexo://localhost/index.html?escolher=1')");
   EXPECT_TRUE(client.wait_for_page("jindex-html", "vexo://localhost/index.html?escolher=1"));
   EXPECT_EQ(client.uri("principal"), "vexo://localhost/index.html");
+  // A local page may call the host's commands in any window, not only in the main one.
+  EXPECT_EQ(client.invoke("jindex-html", "produto"), (nlohmann::json{{"ok", true}, {"value", "ingest"}}));
 }
 
 // Placement is the window manager's business on X11: it is asked only once the window is mapped.
