@@ -113,6 +113,7 @@ std::vector<AnswerCase> answer_cases() {
       {"FollowedByLineBreak", json_answer("{\"papel\":\"ingest\"}\n"), R"(resolve {"base":"{base}","papel":"ingest"})"},
       {"FollowedByText", json_answer(R"({"papel":"ingest"} ok)"), kNotAServer},
       {"TwoValues", json_answer(R"({"papel":"ingest"}{"papel":"gc"})"), kNotAServer},
+      {"ByteOrderMarkFirst", json_answer("\xEF\xBB\xBF{\"papel\":\"ingest\"}"), kNotAServer},
       {"EmptyBody", json_answer(""), kNotAServer},
       {"EmptyObject", json_answer("{}"), kNotAServer},
       {"Array", json_answer(R"([{"papel":"ingest"}])"), kNotAServer},

@@ -30,6 +30,8 @@ std::string link_page() {
          "<a id='sem-alvo' href='/alvo/sem-alvo'>sem alvo</a>"
          "<a id='sem-href' target='quadro'>sem href</a>"
          "<a id='cancelado' target='quadro' href='/alvo/cancelado'>cancelado</a>"
+         "<svg width='200' height='30'><a id='svg' target='quadro' href='/alvo/svg'>"
+         "<text x='6' y='22' font-size='18'>svg</text></a></svg>"
          "<iframe name='quadro' src='/quadro'></iframe>";
 }
 
@@ -161,7 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"Shift", "#nome", "nome", Outcome::FrameNavigates, false, 1, "shift"},
         LinkCase{"Alt", "#nome", "nome", Outcome::FrameNavigates, false, 1, "alt"},
         LinkCase{"Meta", "#nome", "nome", Outcome::FrameNavigates, false, 1, "meta"},
-        LinkCase{"MiddleButton", "#nome", "nome", Outcome::FrameNavigates, false, 2}),
+        LinkCase{"MiddleButton", "#nome", "nome", Outcome::FrameNavigates, false, 2},
+        // An SVG link's href is no address string: the engine follows it itself.
+        LinkCase{"SvgLink", "#svg text", "svg", Outcome::FrameNavigates, false}),
     [](const testing::TestParamInfo<LinkCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

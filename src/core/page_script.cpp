@@ -6,7 +6,8 @@ namespace {
 // `abrir` is the page's window.open as it was before the page's scripts ran, so a page that
 // replaces window.open later cannot redirect the links handled here. The click listener is on
 // the document in the capture phase: it runs before the page's listeners on the document and on
-// the link, and it never stops propagation.
+// the link, and it never stops propagation. SVG links, whose href is no address string, are left to
+// the engine.
 constexpr std::string_view kLinkTargetScript =
     "(function(){"
     "var abrir=window.open.bind(window);"
@@ -15,7 +16,7 @@ constexpr std::string_view kLinkTargetScript =
     "var t=e.target;"
     "if(!(t instanceof Element))return;"
     "var a=t.closest(\"a[target]\");"
-    "if(!a||!a.href)return;"
+    "if(!a||typeof a.href!==\"string\"||!a.href)return;"
     "var alvo=a.getAttribute(\"target\");"
     "if(alvo===\"_self\"||alvo===\"_top\"||alvo===\"_parent\"||alvo===\"_blank\")return;"
     "if(e.defaultPrevented||e.button!==0||e.metaKey||e.ctrlKey||e.shiftKey||e.altKey)return;"

@@ -21,9 +21,13 @@ nlohmann::ordered_json parse_whole(std::string_view text) {
   });
 }
 
+// The JSON reader would skip a leading byte-order mark, which is not white space around the value.
+bool starts_with_byte_order_mark(std::string_view text) { return text.starts_with("\xEF\xBB\xBF"); }
+
 }  // namespace
 
 ProbeOutcome read_probe_answer(std::string base, std::string_view text) {
+  if (starts_with_byte_order_mark(text)) return ProbeFailure{std::string(kNotAServer)};
   nlohmann::ordered_json answer;
   try {
     answer = parse_whole(text);

@@ -23,6 +23,7 @@ struct ConfigJob {
 };
 
 void* create_config(void* data) {
+  pthread_setname_np(pthread_self(), "vexo-config");
   auto* job = static_cast<ConfigJob*>(data);
   try {
     job->config = make_generated_config();
@@ -48,7 +49,6 @@ bool make_config_on_thread(GeneratedConfig& config) {
                  std::strerror(status));
     return false;
   }
-  pthread_setname_np(thread, "vexo-config");
   pthread_join(thread, nullptr);
   if (!job.ok) {
     std::fprintf(stderr, "a criação da configuração gerada do aplicativo falhou\n");
