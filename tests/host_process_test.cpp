@@ -13,12 +13,12 @@ namespace {
 // The client's main window, once it shows the start page (its title is the product's name then).
 std::vector<X11Window> wait_for_start_page_window(ClientProcess& process) {
   std::vector<X11Window> windows;
-  const auto until = std::chrono::steady_clock::now() + 20s;
-  while (std::chrono::steady_clock::now() < until && process.running()) {
-    windows = x11_windows_of(process.pid());
-    if (!windows.empty() && windows.front().title == "Vexo Ingest") break;
-    std::this_thread::sleep_for(50ms);
-  }
+  poll_until(
+      [&] {
+        windows = x11_windows_of(process.pid());
+        return !process.running() || (!windows.empty() && windows.front().title == "Vexo Ingest");
+      },
+      20s);
   return windows;
 }
 

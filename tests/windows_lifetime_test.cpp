@@ -4,8 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <thread>
-
 #include "support/desktop/client.h"
 #include "support/desktop/operator.h"
 #include "support/desktop/x11_windows.h"
@@ -17,22 +15,18 @@ namespace {
 
 // Waits for exactly one mapped window with that title and returns its X11 id (0 when none came).
 unsigned long wait_for_window(ClientProcess& process, std::string_view title_pattern) {
-  const auto until = std::chrono::steady_clock::now() + 30s;
-  while (std::chrono::steady_clock::now() < until && process.running()) {
-    const auto ids = windows_titled(title_pattern);
-    if (ids.size() == 1) return ids.front();
-    std::this_thread::sleep_for(50ms);
-  }
-  return 0;
+  std::vector<unsigned long> ids;
+  poll_until(
+      [&] {
+        ids = windows_titled(title_pattern);
+        return !process.running() || ids.size() == 1;
+      },
+      30s);
+  return ids.size() == 1 ? ids.front() : 0;
 }
 
 bool wait_for_no_window(std::string_view title_pattern) {
-  const auto until = std::chrono::steady_clock::now() + 10s;
-  while (!windows_titled(title_pattern).empty()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
+  return poll_until([&] { return windows_titled(title_pattern).empty(); }, 10s);
 }
 
 TEST(ProcessLifetime, ASecondaryWindowOutlivesTheMainOneAndTheLastCloseEndsTheClient) {

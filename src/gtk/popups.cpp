@@ -41,12 +41,10 @@ GtkWidget* create(GtkApplication* app, WebKitWebView* requester, const std::stri
   const BrowserWindowSpec options{
       .label = label,
       .first_uri = {},  // the engine loads the request into the untouched view itself
-      .web_view_size = {kWebViewWidth, kWebViewHeight},
-      .minimum_web_view_size = std::nullopt,
+      .minimum_web_view_size = std::nullopt,  // secondary windows may be made as small as the operator likes
       .related_view = requester,
   };
   GtkWindow* window = build_browser_window(app, options);
-  if (!window) return nullptr;
   WebKitWebView* view = web_view_of(window);
   g_signal_connect_object(view, "ready-to-show", G_CALLBACK(on_ready_to_show), window, G_CONNECT_DEFAULT);
   g_signal_connect_object(view, "close", G_CALLBACK(on_close), window, G_CONNECT_DEFAULT);

@@ -16,18 +16,8 @@
 #include "support/desktop/load_counter.h"
 
 namespace vexo::test {
-namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void iterate_main_context(Clock::time_point until) {
-  // Each iteration blocks at most until the next event, and a short timeout keeps the deadline checks live.
-  guint tick = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  while (Clock::now() < until) g_main_context_iteration(nullptr, TRUE);
-  g_source_remove(tick);
-}
-
-}  // namespace
 
 Client::Client(bool wait_for_start_page) {
   desktop();
@@ -103,7 +93,7 @@ bool Client::wait_for_page(std::string_view label, std::string_view uri_prefix, 
       deadline);
 }
 
-void Client::pump(std::chrono::milliseconds duration) { iterate_main_context(Clock::now() + duration); }
+void Client::pump(std::chrono::milliseconds duration) { wait_until([] { return false; }, duration); }
 
 Client::JsOutcome Client::run_js(std::string_view label, std::string_view body, std::chrono::milliseconds deadline) {
   auto outcome = std::make_shared<JsOutcome>();
@@ -181,6 +171,15 @@ void Client::close(std::string_view label) {
   wait_until([&] { return window(label) == nullptr; }, 5s);
 }
 
+bool poll_until(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
+  const auto until = Clock::now() + deadline;
+  while (!condition()) {
+    if (Clock::now() > until) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
 int run_in_child(const std::function<void()>& body, std::chrono::seconds deadline) {
   desktop();
   std::fflush(stdout);
@@ -197,15 +196,11 @@ int run_in_child(const std::function<void()>& body, std::chrono::seconds deadlin
     // _exit: the parent owns the desktop, whose static owner must not be torn down here.
     _exit(::testing::Test::HasFailure() ? 1 : 0);
   }
-  const auto until = Clock::now() + deadline;
   int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (Clock::now() > until) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(20ms);
+  if (!poll_until([&] { return waitpid(pid, &status, WNOHANG) != 0; }, deadline)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

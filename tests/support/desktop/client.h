@@ -87,6 +87,10 @@ class Client {
 // tests that start the client more than once; the parent must not start a Client itself.
 int run_in_child(const std::function<void()>& body, std::chrono::seconds deadline = 90s);
 
+// Checks `condition` every few milliseconds, without running a main loop (for what happens in
+// other processes); false when `deadline` passed first.
+bool poll_until(const std::function<bool()>& condition, std::chrono::milliseconds deadline);
+
 // Result of running the real executable.
 struct ProcessResult {
   int exit_status = -1;  // -1: killed after the deadline
