@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/address.h"
+#include "core/server_base.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ const std::vector<Row> kRows = {
     {"http://", "http://http:"},
     {"a://b://c", "a://b://c:8080"},
     {"servidor /", "http://servidor :8080"},
+    {"servidor:81 /", "http://servidor:81 "},
     {"\u00A0servidor\u3000", "http://servidor:8080"},
     {"\u200Bservidor", "http://\u200Bservidor:8080"},
 };
@@ -78,12 +80,23 @@ TEST(AddressWhiteSpace, BytesOfWhiteSpaceInsideOtherCharactersAreNotWhiteSpace) 
   EXPECT_EQ(normalizar_endereco("servidor\u4E85"), "http://servidor\u4E85:8080");
 }
 
-TEST(AddressIdempotence, NormalisingABaseWithOneSchemeSeparatorKeepsIt) {
+// A base the client accepts comes back unchanged when it is normalised again (as a saved base is
+// when it is probed); the others are refused before anything uses them.
+TEST(AddressIdempotence, NormalisingAnAcceptedBaseKeepsIt) {
+  int accepted = 0;
   for (const Row& row : kRows) {
-    if (row.base.find("://") != row.base.rfind("://")) continue;
     SCOPED_TRACE(row.base);
+    if (std::holds_alternative<vexo::InvalidAddress>(vexo::parse_server_base(row.base))) continue;
+    ++accepted;
     EXPECT_EQ(normalizar_endereco(row.base), row.base);
   }
+  EXPECT_GT(accepted, 5);
+}
+
+TEST(AddressIdempotence, TheBaseThatNormalisingAgainWouldChangeIsRefused) {
+  const std::string base = normalizar_endereco("servidor:81 /");
+  EXPECT_NE(normalizar_endereco(base), base);
+  EXPECT_TRUE(std::holds_alternative<vexo::InvalidAddress>(vexo::parse_server_base(base)));
 }
 
 TEST(AddressIdempotence, LetterCaseIsNeverChanged) {

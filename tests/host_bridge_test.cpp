@@ -68,9 +68,8 @@ TEST(StartPageCommands, TestarServidorRejectsWithTheHostTexts) {
             (json{{"ok", false},
                   {"error", "O comando \"testar_servidor\" precisa do argumento \"endereco\" com um texto."},
                   {"type", "string"}}));
-  const json unreachable = client.invoke("principal", "testar_servidor", {{"endereco", ""}});
-  EXPECT_EQ(unreachable["ok"], false);
-  EXPECT_TRUE(unreachable["error"].get<std::string>().starts_with("O servidor não respondeu (")) << unreachable;
+  EXPECT_EQ(client.invoke("principal", "testar_servidor", {{"endereco", ""}}),
+            (json{{"ok", false}, {"error", "Endereço inválido: falta o nome ou o IP do servidor."}, {"type", "string"}}));
 }
 
 TEST(StartPageCommands, AStalledProbeLeavesTheWindowResponsive) {

@@ -336,6 +336,9 @@ struct AddressCase {
 
 void PrintTo(const AddressCase& c, std::ostream* out) { *out << c.name; }
 
+constexpr char kBadCharacters[] =
+    "Endereço inválido: use só letras sem acento, números e pontuação, sem espaços nem \"\\\".";
+
 class ProbeAddress : public testing::TestWithParam<AddressCase> {};
 
 TEST_P(ProbeAddress, PageSeesExpectedOutcome) {
@@ -360,17 +363,36 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         AddressCase{"TypedWithoutScheme", " 127.0.0.1:{port}/ ", R"(resolve {"base":"{base}","papel":"ingest"})", 1},
         AddressCase{"SchemeInCapitals", "HTTP://127.0.0.1:{port}",
-                    R"(resolve {"base":"HTTP://127.0.0.1:{port}","papel":"ingest"})", 1},
+                    "rejeita Endereço inválido: o aplicativo só abre endereços http://."},
         AddressCase{"Https", "https://127.0.0.1:{port}",
-                    "rejeita O servidor não respondeu (protocolo não suportado, apenas http)."},
-        AddressCase{"Ftp", "ftp://127.0.0.1:{port}",
-                    "rejeita O servidor não respondeu (protocolo não suportado, apenas http)."},
+                    "rejeita Endereço inválido: o aplicativo só abre endereços http://."},
+        AddressCase{"Ftp", "ftp://127.0.0.1:{port}", "rejeita Endereço inválido: o aplicativo só abre endereços http://."},
         AddressCase{"RefusedPort", "127.0.0.1:{refused}", "rejeita O servidor não respondeu (conexão recusada)."},
-        AddressCase{"Empty", "", "rejeita O servidor não respondeu (endereço inválido)."},
-        AddressCase{"WhiteSpaceOnly", " \u3000 ", "rejeita O servidor não respondeu (endereço inválido)."},
-        AddressCase{"SpaceWhereTheHostEnds", "127.0.0.1 /", "rejeita O servidor não respondeu (endereço inválido)."},
-        AddressCase{"NulInside", std::string("127.0.0.1:{port}\0/x", 19),
-                    "rejeita O servidor não respondeu (endereço inválido)."}),
+        AddressCase{"Empty", "", "rejeita Endereço inválido: falta o nome ou o IP do servidor."},
+        AddressCase{"WhiteSpaceOnly", " \u3000 ", "rejeita Endereço inválido: falta o nome ou o IP do servidor."},
+        AddressCase{"SpaceWhereTheHostEnds", "127.0.0.1 /", "rejeita " + std::string(kBadCharacters)},
+        AddressCase{"NulInside", std::string("127.0.0.1:{port}\0/x", 19), "rejeita " + std::string(kBadCharacters)},
+        // Addresses that one URL reader takes for another server than the engine does: never probed.
+        AddressCase{"ScriptWithUserName", "javascript:fetch(1)//@127.0.0.1:{port}/?a=://b",
+                    "rejeita Endereço inválido: o aplicativo só abre endereços http://."},
+        AddressCase{"BackslashBeforeAt", "127.0.0.2\\@127.0.0.1:{port}", "rejeita " + std::string(kBadCharacters)},
+        AddressCase{"UserInformation", "operador@127.0.0.1:{port}",
+                    "rejeita Endereço inválido: não use usuário, senha nem \"@\" antes do servidor."},
+        AddressCase{"Query", "127.0.0.1:{port}/?x=1",
+                    "rejeita Endereço inválido: não use \"?\" nem \"#\" no endereço do servidor."},
+        AddressCase{"ShortIpv4", "127.1:{port}", "rejeita Endereço inválido: o nome ou o IP do servidor não é válido."},
+        AddressCase{"HexadecimalIpv4", "0x7f.0.0.1:{port}",
+                    "rejeita Endereço inválido: o nome ou o IP do servidor não é válido."},
+        AddressCase{"PortWithLeadingZero", "127.0.0.1:0{port}",
+                    "rejeita Endereço inválido: a porta deve ser um número de 1 a 65535."},
+        AddressCase{"PortOutOfRange", "127.0.0.1:99999",
+                    "rejeita Endereço inválido: a porta deve ser um número de 1 a 65535."},
+        AddressCase{"EmptyPort", "127.0.0.1:", "rejeita Endereço inválido: a porta deve ser um número de 1 a 65535."},
+        AddressCase{"DotSegment", "127.0.0.1:{port}/a/../b",
+                    "rejeita Endereço inválido: o caminho depois do servidor não é válido."},
+        AddressCase{"NonAsciiHost", "servidor\u00e7:{port}", "rejeita " + std::string(kBadCharacters)},
+        AddressCase{"TrailingSpaceThatNormalisingAgainWouldDrop", "127.0.0.1:{port} /",
+                    "rejeita " + std::string(kBadCharacters)}),
     case_name<AddressCase>);
 
 // ---------------------------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 # Window labels, the link-target page script, secondary windows and the application menu.
 vexo_add_test(window_label_test SOURCES window_label_test.cpp)
+vexo_add_test(url_policy_test SOURCES url_policy_test.cpp)
 vexo_add_test(menu_model_test SOURCES menu_model_test.cpp)
 
 set(windows_desktop_support windows/server_pages.cpp)

@@ -3,6 +3,7 @@
 #include "core/address.h"
 #include "core/http_get.h"
 #include "core/probe_answer.h"
+#include "core/server_base.h"
 
 namespace vexo {
 namespace {
@@ -13,19 +14,21 @@ constexpr HttpGetLimits kProbeLimits{
     .max_body_bytes = 10485760,
 };
 
-constexpr std::string_view kRolePath = "/api/papel";
-
 std::string no_answer(const std::string& description) { return "O servidor não respondeu (" + description + ")."; }
 
 }  // namespace
 
 ProbeOutcome probe_server(std::string_view endereco) {
-  const HttpGetResult fetched = http_get_text(normalizar_endereco(endereco) + std::string(kRolePath), kProbeLimits);
+  // The base is read once; the request goes to exactly the address the window will open.
+  const auto parsed = parse_server_base(normalizar_endereco(endereco));
+  if (const auto* invalid = std::get_if<InvalidAddress>(&parsed)) return ProbeFailure{invalid->message};
+  const ServerBase& base = std::get<ServerBase>(parsed);
+  const HttpGetResult fetched = http_get_text(base.role_query_url(), kProbeLimits);
   if (const auto* failure = std::get_if<HttpFailure>(&fetched)) {
     if (failure->stage == HttpFailureStage::request) return ProbeFailure{no_answer(failure->description)};
     return ProbeFailure{failure->description};
   }
-  return read_probe_answer(normalizar_endereco(endereco), std::get<HttpText>(fetched).text);
+  return read_probe_answer(base.text(), std::get<HttpText>(fetched).text);
 }
 
 }  // namespace vexo

@@ -40,8 +40,9 @@ bool is_utf8_continuation(char c) {
 
 }  // namespace
 
-std::string secondary_window_label(std::string_view url) {
-  const std::string_view path = url_path(url);
+std::string secondary_window_label(std::string_view url) { return secondary_window_label_for_path(url_path(url)); }
+
+std::string secondary_window_label_for_path(std::string_view path) {
   std::string label = "j";
   for (const char c : path) {
     // A serialised URL is ASCII; should raw UTF-8 slip through, one character still gives one "-".

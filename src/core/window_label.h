@@ -11,4 +11,7 @@ namespace vexo {
 // never be the main window's label, so a page cannot re-target the main window.
 std::string secondary_window_label(std::string_view url);
 
+// The same label from a path already taken out of a parsed URL (serialised, percent-encoded).
+std::string secondary_window_label_for_path(std::string_view path);
+
 }  // namespace vexo

@@ -8,9 +8,9 @@
 
 #include "core/commands.h"
 #include "core/probe.h"
-#include "gtk/background.h"
 #include "gtk/bridge_scripts.h"
 #include "gtk/gobject.h"
+#include "gtk/probe_runner.h"
 
 namespace vexo {
 namespace {
@@ -56,21 +56,8 @@ void answer_probe(PageCall& call, const ProbeOutcome& outcome) {
   }
 }
 
-ProbeOutcome probe_without_throwing(const std::string& endereco) {
-  try {
-    return probe_server(endereco);
-  } catch (...) {
-    return ProbeFailure{"O servidor não pôde ser consultado."};
-  }
-}
-
-// The probe waits on the network, so it runs off the main loop and answers when it ends. The call
-// moves into the continuation: page objects are only ever touched on the main loop.
 void start_probe(std::shared_ptr<PageCall> call, std::string endereco) {
-  run_off_main_loop([call = std::move(call), endereco = std::move(endereco)]() mutable -> MainLoopContinuation {
-    ProbeOutcome outcome = probe_without_throwing(endereco);
-    return [call = std::move(call), outcome = std::move(outcome)] { answer_probe(*call, outcome); };
-  });
+  run_probe(std::move(endereco), [call = std::move(call)](const ProbeOutcome& outcome) { answer_probe(*call, outcome); });
 }
 
 void dispatch(CommandTable commands, const std::shared_ptr<PageCall>& call, const std::string& name,
