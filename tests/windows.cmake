@@ -9,3 +9,4 @@ vexo_add_test(windows_open_test SOURCES windows_open_test.cpp ${windows_desktop_
 vexo_add_test(windows_reuse_test SOURCES windows_reuse_test.cpp ${windows_desktop_support} DESKTOP)
 vexo_add_test(menu_actions_test SOURCES menu_actions_test.cpp ${windows_desktop_support} DESKTOP)
 vexo_add_test(windows_lifetime_test SOURCES windows_lifetime_test.cpp ${windows_desktop_support} DESKTOP)
+vexo_add_test(windows_security_test SOURCES windows_security_test.cpp ${windows_desktop_support} DESKTOP)

@@ -2,22 +2,37 @@
 
 #include <string>
 
-#include "core/local_origin.h"
-#include "core/window_label.h"
+#include "core/url_policy.h"
+#include "gtk/notices.h"
+#include "gtk/page_address.h"
 #include "gtk/window_placement.h"
 #include "gtk/windows.h"
 
 namespace vexo {
 namespace {
 
-// The start page can reach the host's commands, so a server's page may not open it, not even in a
-// window of its own.
-bool may_open(WebKitWebView* requester, const std::string& uri) {
-  if (!is_local_origin_url(uri)) return true;
-  const char* requester_uri = webkit_web_view_get_uri(requester);
-  return requester_uri && is_local_origin_url(requester_uri);
+// A secondary window holds about 30 MB; a page opening windows in a loop must not exhaust the machine.
+constexpr int kMaxSecondaryWindows = 20;
+
+constexpr char kWindowLimitNotice[] =
+    "Limite de 20 janelas abertas atingido: feche uma janela para abrir outra.";
+
+int secondary_window_count(GtkApplication* app) {
+  int count = 0;
+  for (GList* item = gtk_application_get_windows(app); item; item = item->next) {
+    if (label_of(GTK_WINDOW(item->data)).starts_with('j')) ++count;
+  }
+  return count;
 }
 
+GtkWindow* window_of(GtkApplication* app, WebKitWebView* view) {
+  for (GList* item = gtk_application_get_windows(app); item; item = item->next) {
+    if (web_view_of(GTK_WINDOW(item->data)) == view) return GTK_WINDOW(item->data);
+  }
+  return nullptr;
+}
+
+// The request passed the URL policy: loading it is what the page could have done itself.
 void reuse(GtkWindow* window, const std::string& uri) {
   webkit_web_view_load_uri(web_view_of(window), uri.c_str());
   gtk_window_present(window);
@@ -57,15 +72,19 @@ GtkWidget* handle_new_window_request(GtkApplication* app, WebKitWebView* request
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* requested = request ? webkit_uri_request_get_uri(request) : nullptr;
   if (!requested) return nullptr;
-  const std::string uri = requested;
-  if (!may_open(requester, uri)) return nullptr;
+  const auto decision = decide_window_request(requested, committed_address(requester));
+  const auto* open = std::get_if<OpenInWindow>(&decision);
+  if (!open) return nullptr;
 
-  const std::string label = secondary_window_label(uri);
-  if (GtkWindow* open = find_window(app, label)) {
-    reuse(open, uri);
+  if (GtkWindow* shown = find_window(app, open->label)) {
+    reuse(shown, open->uri);
     return nullptr;
   }
-  return create(app, requester, label);
+  if (secondary_window_count(app) >= kMaxSecondaryWindows) {
+    show_notice(window_of(app, requester), Notice{.text = kWindowLimitNotice});
+    return nullptr;
+  }
+  return create(app, requester, open->label);
 }
 
 }  // namespace vexo

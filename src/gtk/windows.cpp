@@ -4,6 +4,8 @@
 #include "gtk/bridge.h"
 #include "gtk/engine.h"
 #include "gtk/gobject.h"
+#include "gtk/notices.h"
+#include "gtk/page_address.h"
 #include "gtk/popups.h"
 #include "gtk/shell.h"
 
@@ -53,6 +55,7 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
 void unref_application(gpointer app, GClosure*) { g_object_unref(app); }
 
 void connect_web_view_hooks(GtkApplication* app, GtkWindow* window, WebKitWebView* view) {
+  track_committed_address(view);
   g_signal_connect_object(view, "notify::title", G_CALLBACK(follow_title), window, G_CONNECT_DEFAULT);
   // Each handler holds its own reference to the application, as long as the view lives.
   g_signal_connect_data(view, "create", G_CALLBACK(on_create), g_object_ref(app), unref_application,
@@ -95,7 +98,11 @@ GtkWindow* build_browser_window(GtkApplication* app, const BrowserWindowSpec& op
     gtk_box_append(GTK_BOX(box), menu_bar);
     menu_height = natural_height(menu_bar, options.web_view_size.width);
   }
-  gtk_box_append(GTK_BOX(box), GTK_WIDGET(view));
+  // Notices float over the top of the page instead of pushing it down.
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_overlay_set_child(GTK_OVERLAY(overlay), GTK_WIDGET(view));
+  attach_notice_area(window, GTK_OVERLAY(overlay));
+  gtk_box_append(GTK_BOX(box), overlay);
   gtk_window_set_child(window, box);
   gtk_window_set_default_size(window, options.web_view_size.width, options.web_view_size.height + menu_height);
 
