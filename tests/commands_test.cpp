@@ -45,5 +45,22 @@ TEST(CommandTable, TestarServidorProbesTheGivenTextEvenWhenEmpty) {
   }
 }
 
+TEST(CommandTable, GuardarServidoresTakesBothValuesAsTextOrNull) {
+  const CommandDecision both = decide_command("guardar_servidores", json{{"servidores", "[]"}, {"ultimo", "http://a:1"}});
+  ASSERT_TRUE(std::holds_alternative<SaveServers>(both));
+  EXPECT_EQ(std::get<SaveServers>(both).values, (SavedServers{"[]", "http://a:1"}));
+  const CommandDecision none = decide_command("guardar_servidores", json{{"servidores", nullptr}});
+  ASSERT_TRUE(std::holds_alternative<SaveServers>(none));
+  EXPECT_EQ(std::get<SaveServers>(none).values, SavedServers{});
+
+  for (const json& args : {json(), json::array(), json{{"servidores", 5}}, json{{"ultimo", json::object()}},
+                           json{{"servidores", std::string(kMaxSavedValueBytes + 1, 'x')}}}) {
+    EXPECT_EQ(rejection(decide_command("guardar_servidores", args)),
+              "O comando \"guardar_servidores\" precisa dos argumentos \"servidores\" e \"ultimo\" com um texto ou "
+              "null.")
+        << args.dump().substr(0, 80);
+  }
+}
+
 }  // namespace
 }  // namespace vexo

@@ -100,7 +100,11 @@ void seed(Client& client, const std::optional<std::string>& servidores, const st
     return value ? "localStorage.setItem(" + name + ", " + nlohmann::json(*value).dump() + ");"
                  : "localStorage.removeItem(" + name + ");";
   };
-  client.js(kWindow, set("vexo-servidores", servidores) + set("vexo-ultimo", ultimo));
+  // The host keeps a copy of what the page stores and puts it back at the next load: the copy is
+  // written too, as the page's own flows do.
+  client.js(kWindow, set("vexo-servidores", servidores) + set("vexo-ultimo", ultimo) +
+                         "await window.vexoDesktop.invoke('guardar_servidores', {servidores: "
+                         "localStorage.getItem('vexo-servidores'), ultimo: localStorage.getItem('vexo-ultimo')});");
 }
 
 std::string record(std::string_view base, std::string_view papel, std::string_view apelido) {

@@ -106,7 +106,8 @@ struct Stored {
 };
 Stored stored(Client& client);
 
-// Writes both entries as given (nullopt removes one); the window must show the start page.
+// Writes both entries as given (nullopt removes one), and the host's copy of them; the window must
+// show the start page.
 void seed(Client& client, const std::optional<std::string>& servidores, const std::optional<std::string>& ultimo);
 
 // A saved-server record as the page writes it: compact, members in order.

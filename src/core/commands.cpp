@@ -14,11 +14,29 @@ CommandDecision probe_command(const nlohmann::json& args) {
   return StartProbe{args["endereco"].get<std::string>()};
 }
 
+bool read_saved_value(const nlohmann::json& args, const char* name, std::optional<std::string>& out) {
+  if (!args.contains(name) || args[name].is_null()) return true;
+  if (!args[name].is_string()) return false;
+  out = args[name].get<std::string>();
+  return out->size() <= kMaxSavedValueBytes;
+}
+
+CommandDecision save_command(const nlohmann::json& args) {
+  SaveServers save;
+  if (!args.is_object() || !read_saved_value(args, "servidores", save.values.servidores) ||
+      !read_saved_value(args, "ultimo", save.values.ultimo)) {
+    return Reject{"O comando \"guardar_servidores\" precisa dos argumentos \"servidores\" e \"ultimo\" com um "
+                  "texto ou null."};
+  }
+  return save;
+}
+
 }  // namespace
 
 CommandDecision decide_command(std::string_view name, const nlohmann::json& args) {
   if (name == "produto") return Resolve{build::kRole};
   if (name == "testar_servidor") return probe_command(args);
+  if (name == "guardar_servidores") return save_command(args);
   return Reject{"Comando desconhecido: " + quoted(name) + "."};
 }
 

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/saved_servers.h"
+
 namespace vexo {
 
 // What the host answers a page's command call with. Commands that need the network say so
@@ -19,9 +21,14 @@ struct Reject {
 struct StartProbe {
   std::string endereco;
 };
-using CommandDecision = std::variant<Resolve, Reject, StartProbe>;
+// The start page's storage changed: the host keeps a copy of both values on the disk.
+struct SaveServers {
+  SavedServers values;
+};
+using CommandDecision = std::variant<Resolve, Reject, StartProbe, SaveServers>;
 
-// The command table: `produto` and `testar_servidor`, matched exactly and case-sensitively.
+// The command table: `produto`, `testar_servidor` and `guardar_servidores`, matched exactly and
+// case-sensitively.
 // Every name gets an answer; unknown names are rejected with a text that names them.
 CommandDecision decide_command(std::string_view name, const nlohmann::json& args);
 using CommandTable = CommandDecision (*)(std::string_view name, const nlohmann::json& args);

@@ -7,10 +7,14 @@
 #include <nlohmann/json.hpp>
 
 #include "core/commands.h"
+#include "core/local_origin.h"
 #include "core/probe.h"
 #include "gtk/bridge_scripts.h"
 #include "gtk/gobject.h"
+#include "gtk/page_address.h"
 #include "gtk/probe_runner.h"
+#include "gtk/saved_servers_copy.h"
+#include "gtk/windows.h"
 
 namespace vexo {
 namespace {
@@ -60,20 +64,53 @@ void start_probe(std::shared_ptr<PageCall> call, std::string endereco) {
   run_probe(std::move(endereco), [call = std::move(call)](const ProbeOutcome& outcome) { answer_probe(*call, outcome); });
 }
 
-void dispatch(CommandTable commands, const std::shared_ptr<PageCall>& call, const std::string& name,
+void start_saving(GtkApplication* app, std::shared_ptr<PageCall> call, SavedServers values) {
+  SavedServersCopy::of(app).save(app, std::move(values), [call = std::move(call)](const std::optional<std::string>& failure) {
+    if (failure) {
+      call->reject(*failure);
+    } else {
+      call->resolve(nullptr);
+    }
+  });
+}
+
+struct BridgeData {
+  CommandTable commands;
+  GtkApplication* app;  // outlives every web view and so every call
+};
+
+void dispatch(const BridgeData& bridge, const std::shared_ptr<PageCall>& call, const std::string& name,
               const nlohmann::json& args) {
-  const CommandDecision decision = commands(name, args);
+  CommandDecision decision = bridge.commands(name, args);
   if (const auto* resolve = std::get_if<Resolve>(&decision)) {
     call->resolve(resolve->value);
   } else if (const auto* reject = std::get_if<Reject>(&decision)) {
     call->reject(reject->message);
+  } else if (auto* probe = std::get_if<StartProbe>(&decision)) {
+    start_probe(call, std::move(probe->endereco));
   } else {
-    start_probe(call, std::get<StartProbe>(decision).endereco);
+    start_saving(bridge.app, call, std::move(std::get<SaveServers>(decision).values));
   }
 }
 
-gboolean on_page_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                      gpointer table) {
+WebKitWebView* view_with_content(GtkApplication* app, WebKitUserContentManager* content) {
+  for (GList* item = gtk_application_get_windows(app); item; item = item->next) {
+    WebKitWebView* view = web_view_of(GTK_WINDOW(item->data));
+    if (view && webkit_web_view_get_user_content_manager(view) == content) return view;
+  }
+  return nullptr;
+}
+
+// The isolated world already refuses other pages, but it runs in the web process. The host answers
+// only a view that has committed to a document of the local origin, whatever that process says.
+bool sent_by_local_page(GtkApplication* app, WebKitUserContentManager* content) {
+  WebKitWebView* view = view_with_content(app, content);
+  return view && is_local_origin_url(committed_address(view));
+}
+
+gboolean on_page_call(WebKitUserContentManager* content, JSCValue* message, WebKitScriptMessageReply* reply,
+                      gpointer data) {
+  const auto& bridge = *static_cast<const BridgeData*>(data);
   try {
     auto call = std::make_shared<PageCall>(reply, jsc_value_get_context(message));
     if (!jsc_value_is_string(message)) {
@@ -86,7 +123,12 @@ gboolean on_page_call(WebKitUserContentManager*, JSCValue* message, WebKitScript
       call->reject("Pedido inválido.");
       return TRUE;
     }
-    dispatch(*static_cast<const CommandTable*>(table), call, request["cmd"].get<std::string>(), request.value("args", nlohmann::json()));
+    const std::string name = request["cmd"].get<std::string>();
+    if (!sent_by_local_page(bridge.app, content)) {
+      call->reject(access_denied_message(name));
+      return TRUE;
+    }
+    dispatch(bridge, call, name, request.value("args", nlohmann::json()));
   } catch (...) {
     // The call's owner answers it on the way out.
   }
@@ -106,12 +148,12 @@ void add_script(WebKitUserContentManager* content, std::string_view source, cons
 
 }  // namespace
 
-void install_bridge(WebKitUserContentManager* content, CommandTable commands) {
+void install_bridge(GtkApplication* app, WebKitUserContentManager* content, CommandTable commands) {
   // The handler exists only in the isolated world: page scripts (remote ones included) never see it.
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, kBridgeWorld);
   const std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
-  g_signal_connect_data(content, signal.c_str(), G_CALLBACK(on_page_call), new CommandTable(commands),
-                        [](gpointer table, GClosure*) { delete static_cast<CommandTable*>(table); }, G_CONNECT_DEFAULT);
+  g_signal_connect_data(content, signal.c_str(), G_CALLBACK(on_page_call), new BridgeData{commands, app},
+                        [](gpointer data, GClosure*) { delete static_cast<BridgeData*>(data); }, G_CONNECT_DEFAULT);
   add_script(content, bridge_world_script(), kBridgeWorld);
   add_script(content, bridge_page_script(), nullptr);
 }

@@ -7,20 +7,19 @@ namespace {
 
 constexpr char kEngineKey[] = "vexo-engine";
 
-std::string per_user_folder(const char* base, const std::string& identifier) {
-  GCharPtr path(g_build_filename(base, identifier.c_str(), nullptr));
-  return path.get();
-}
-
 }  // namespace
 
-Engine::Engine(const GeneratedConfig& config) : config_(config) {
+ClientFolders user_client_folders(const AppIdentity& identity) {
+  return client_folders(identity.identifier, g_get_user_data_dir(), g_get_user_cache_dir());
+}
+
+Engine::Engine(const GeneratedConfig& config)
+    : config_(config), folders_(user_client_folders(config.identity)) {
   context_ = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
   register_local_scheme(context_.get(), config_.assets);
 
-  const std::string data = per_user_folder(g_get_user_data_dir(), config_.identity.identifier);
-  const std::string cache = per_user_folder(g_get_user_cache_dir(), config_.identity.identifier);
-  session_ = GObjectPtr<WebKitNetworkSession>::adopt(webkit_network_session_new(data.c_str(), cache.c_str()));
+  session_ = GObjectPtr<WebKitNetworkSession>::adopt(
+      webkit_network_session_new(folders_.data.c_str(), folders_.cache.c_str()));
 
   settings_ = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
   // Server pages open their secondary windows from scripts, not only from clicks.

@@ -4,6 +4,7 @@
 
 #include "gtk/engine.h"
 #include "gtk/gobject.h"
+#include "gtk/saved_servers_copy.h"
 #include "gtk/windows.h"
 
 namespace vexo {
@@ -42,6 +43,7 @@ void on_startup(GApplication* application, gpointer data) {
   auto* state = static_cast<Shell::State*>(data);
   GtkApplication* app = GTK_APPLICATION(application);
   Engine::install(app, state->config);
+  SavedServersCopy::install(app, saved_servers_file(Engine::of(app).folders()));
   gtk_window_set_default_icon_name(state->config.identity.identifier.c_str());
   install_menu_event_action(app);
   if (!state->hooks.menu_builder) return;

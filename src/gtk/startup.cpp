@@ -9,6 +9,7 @@
 
 #include "core/commands.h"
 #include "gtk/background.h"
+#include "gtk/engine.h"
 #include "gtk/menu.h"
 #include "gtk/windows.h"
 
@@ -32,6 +33,19 @@ void* create_config(void* data) {
     job->ok = false;
   }
   return nullptr;
+}
+
+// The engine keeps everything the operator saved in these folders and fails hard on one it cannot use:
+// check them first, and say which one and why.
+bool client_folders_usable(const AppIdentity& identity) {
+  const ClientFolders folders = user_client_folders(identity);
+  for (const auto& [folder, what] : {std::pair{folders.data, "de dados"}, std::pair{folders.cache, "de cache"}}) {
+    if (const auto problem = prepare_client_folder(folder, what)) {
+      std::fprintf(stderr, "o aplicativo Vexo não abriu: %s\n", problem->c_str());
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -67,6 +81,7 @@ std::unique_ptr<Shell> build_client() {
 
   GeneratedConfig config;
   if (!make_config_on_thread(config)) return nullptr;
+  if (!client_folders_usable(config.identity)) return nullptr;
 
   std::string error;
   auto shell = builder.build(std::move(config), error);

@@ -7,6 +7,7 @@
 #include "gtk/notices.h"
 #include "gtk/page_address.h"
 #include "gtk/popups.h"
+#include "gtk/saved_servers_copy.h"
 #include "gtk/shell.h"
 
 namespace vexo {
@@ -24,16 +25,17 @@ void add_link_target_script(WebKitUserContentManager* content) {
 }
 
 // One user-content manager per view: it carries the bridge, whose answers go back to that view.
-GObjectPtr<WebKitUserContentManager> make_page_content(CommandTable commands) {
+GObjectPtr<WebKitUserContentManager> make_page_content(GtkApplication* app) {
   auto content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  install_bridge(content.get(), commands);
+  install_bridge(app, content.get(), shell_hooks(app).command_table);
+  SavedServersCopy::of(app).prepare(content.get());
   add_link_target_script(content.get());
   return content;
 }
 
 WebKitWebView* make_web_view(GtkApplication* app, WebKitWebView* related_view) {
   const Engine& engine = Engine::of(app);
-  const auto content = make_page_content(shell_hooks(app).command_table);
+  const auto content = make_page_content(app);
   if (related_view) {
     return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related_view, "settings",
                                         engine.settings(), "user-content-manager", content.get(), nullptr));
