@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/desktop/client.h"
+#include "gtk/gobject.h"
 #include "support/net/http_server.h"
 
 namespace vexo::test {
@@ -151,6 +152,50 @@ TEST_F(RemotePage, GetsNoCallThroughWhileTheWindowReturnsToTheStartPage) {
   EXPECT_EQ(client.invoke("principal", "produto")["ok"], true);  // the start page itself is served
   EXPECT_EQ(probe_target.count("/api/papel"), 0u);
   EXPECT_EQ(remote.count("/aceito"), 0u);
+}
+
+// What the bridge's own world answers when it posts straight to the host, skipping its origin test,
+// as a compromised web process could.
+json post_from_the_bridge_world(Client& client, const json& request) {
+  struct Outcome {
+    bool done = false;
+    std::string text;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  const std::string body =
+      "return await window.webkit.messageHandlers.vexo.postMessage(" + json(request.dump()).dump() + ");";
+  webkit_web_view_call_async_javascript_function(
+      client.view("principal"), body.c_str(), -1, nullptr, "vexo-ponte", nullptr, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::shared_ptr<Outcome>> owner(static_cast<std::shared_ptr<Outcome>*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        (*owner)->done = true;
+        if (value) {
+          GCharPtr text(jsc_value_to_string(value));
+          (*owner)->text = text.get();
+          g_object_unref(value);
+        }
+        if (error) g_error_free(error);
+      },
+      new std::shared_ptr<Outcome>(outcome));
+  EXPECT_TRUE(client.wait_until([&] { return outcome->done; }));
+  return json::parse(outcome->text, nullptr, false);
+}
+
+TEST_F(RemotePage, TheHostRefusesCallsThatSkipTheWorldsOriginTest) {
+  remote.route("/tela", [](const HttpRequest&) { return page("<title>Tela</title>"); });
+  Client client;
+  show(client, remote_url("/tela"));
+  EXPECT_EQ(post_from_the_bridge_world(client, {{"cmd", "testar_servidor"}, {"args", {{"endereco", probe_target.base()}}}}),
+            (json{{"ok", false}, {"erro", denied("testar_servidor")}}));
+  EXPECT_EQ(post_from_the_bridge_world(client, {{"cmd", "guardar_servidores"}, {"args", {{"servidores", "[]"}}}}),
+            (json{{"ok", false}, {"erro", denied("guardar_servidores")}}));
+  EXPECT_EQ(probe_target.count("/api/papel"), 0u);
+
+  // The same post from the start page is answered: the refusal is about the page, not the post.
+  show(client, kStartPage);
+  EXPECT_EQ(post_from_the_bridge_world(client, {{"cmd", "produto"}}), (json{{"ok", true}, {"valor", "ingest"}}));
 }
 
 TEST_F(RemotePage, CannotReadFrameOrShowTheLocalOrigin) {

@@ -24,6 +24,15 @@ bool read_value(const nlohmann::json& object, std::string_view key, std::optiona
 
 }  // namespace
 
+SavedServers merge_saved_servers(const std::optional<SavedServers>& copy, const SavedServers& page) {
+  SavedServers merged = page;
+  if (copy) {
+    if (!merged.servidores) merged.servidores = copy->servidores;
+    if (!merged.ultimo) merged.ultimo = copy->ultimo;
+  }
+  return merged;
+}
+
 std::string serialise_saved_servers(const SavedServers& saved) {
   nlohmann::ordered_json object;
   object[std::string(kFormatKey)] = kFormat;
@@ -49,17 +58,20 @@ std::string restore_script(const std::optional<SavedServers>& copy) {
   values[std::string(kServersKey)] = value_or_null(copy->servidores);
   values[std::string(kLastServerKey)] = value_or_null(copy->ultimo);
   const std::string origin = nlohmann::json(std::string(kLocalOrigin)).dump();
-  // Only keys the copy holds are written; nothing is ever removed from the page's storage.
+  // Only keys the copy holds are written; nothing is ever removed from the page's storage. The copy
+  // also stays on the document (shared with the page's world), for when the engine refuses to keep
+  // the storage at all, as on a full disk.
   return "(function () {\n  \"use strict\";\n  if (location.origin !== " + origin +
          " || window !== window.top) return;\n  var COPIA = " +
          values.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + ";\n" + R"JS(
+  document.documentElement.setAttribute("data-vexo-copia", JSON.stringify(COPIA));
   try {
     Object.keys(COPIA).forEach(function (chave) {
       var valor = COPIA[chave];
       if (typeof valor === "string" && localStorage.getItem(chave) !== valor) localStorage.setItem(chave, valor);
     });
   } catch (e) {
-    // Storage the engine refuses stays as it is; the page reads what it can.
+    // Storage the engine refuses stays as it is; the page falls back on the copy on the document.
   }
 })();
 )JS";

@@ -24,7 +24,8 @@ const char* const kLocalPagesOnly[] = {"vexo://localhost/*", nullptr};
 
 struct SavedServersCopy::State {
   std::filesystem::path file;
-  std::optional<SavedServers> on_disk;  // what the file holds as far as this run knows
+  std::optional<SavedServers> on_disk;      // what the file holds as far as this run knows
+  std::optional<SavedServers> last_queued;  // the newest values handed to the writer
   std::string script;
   GThreadPool* writer = nullptr;
   guint pending = 0;
@@ -46,7 +47,7 @@ void refresh_all(GtkApplication* app, const std::string& script);
 gboolean finish_write(gpointer data) {
   std::unique_ptr<WriteJob> job(static_cast<WriteJob*>(data));
   if (!job->state->alive) return G_SOURCE_REMOVE;
-  --job->state->pending;
+  if (--job->state->pending == 0) job->state->last_queued.reset();
   if (!job->failure) {
     job->state->on_disk = job->values;
     job->state->script = restore_script(job->state->on_disk);
@@ -119,7 +120,10 @@ SavedServersCopy& SavedServersCopy::of(GtkApplication* app) {
 
 void SavedServersCopy::prepare(WebKitUserContentManager* content) const { set_script(content, state_->script); }
 
-void SavedServersCopy::save(GtkApplication* app, SavedServers values, Done done) {
+void SavedServersCopy::save(GtkApplication* app, SavedServers page_values, Done done) {
+  // Pending writes are all merged in order on the disk's side; comparing with the last one queued
+  // would need its outcome, so only an idle writer may skip an unchanged copy.
+  SavedServers values = merge_saved_servers(state_->last_queued ? state_->last_queued : state_->on_disk, page_values);
   if (state_->pending == 0 && state_->on_disk == values) {
     done(std::nullopt);
     return;
@@ -129,6 +133,7 @@ void SavedServersCopy::save(GtkApplication* app, SavedServers values, Done done)
     return;
   }
   ++state_->pending;
+  state_->last_queued = values;
   g_thread_pool_push(state_->writer, new WriteJob{state_, std::move(values), std::move(done), app, std::nullopt},
                      nullptr);
 }

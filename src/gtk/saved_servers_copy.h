@@ -29,7 +29,7 @@ class SavedServersCopy {
   // Writes `values` unless they are what the disk already holds, off the main loop and in order;
   // `done` runs on the main loop with nothing, or with the Portuguese text for the operator.
   using Done = std::function<void(const std::optional<std::string>& failure)>;
-  void save(GtkApplication* app, SavedServers values, Done done);
+  void save(GtkApplication* app, SavedServers page_values, Done done);
 
   ~SavedServersCopy();
   SavedServersCopy(const SavedServersCopy&) = delete;

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "gtk/gobject.h"
@@ -169,6 +172,46 @@ nlohmann::json Client::invoke(std::string_view label, std::string_view command, 
 void Client::close(std::string_view label) {
   if (GtkWindow* found = window(label)) gtk_window_close(found);
   wait_until([&] { return window(label) == nullptr; }, 5s);
+}
+
+namespace {
+
+// The parent process of every process on the machine, read from /proc.
+std::vector<std::pair<pid_t, pid_t>> process_parents() {
+  std::vector<std::pair<pid_t, pid_t>> parents;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    parents.emplace_back(static_cast<pid_t>(std::stoi(name)), parent);
+  }
+  return parents;
+}
+
+}  // namespace
+
+void kill_this_process_and_its_descendants() {
+  std::vector<pid_t> tree{getpid()};
+  const auto parents = process_parents();
+  for (std::size_t i = 0; i < tree.size(); ++i) {
+    for (const auto& [pid, parent] : parents) {
+      if (parent == tree[i]) tree.push_back(pid);
+    }
+  }
+  // Stop them all first, so none of them notices another one going and cleans up.
+  for (std::size_t i = 1; i < tree.size(); ++i) kill(tree[i], SIGSTOP);
+  for (std::size_t i = tree.size(); i-- > 1;) kill(tree[i], SIGKILL);
+  kill(getpid(), SIGKILL);
+  _exit(137);
 }
 
 bool poll_until(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {

@@ -87,6 +87,10 @@ class Client {
 // tests that start the client more than once; the parent must not start a Client itself.
 int run_in_child(const std::function<void()>& body, std::chrono::seconds deadline = 90s);
 
+// Kills this process and every process it started (the engine's among them) at once, as a crash or
+// the system would: nothing gets to save anything. Never returns.
+[[noreturn]] void kill_this_process_and_its_descendants();
+
 // Checks `condition` every few milliseconds, without running a main loop (for what happens in
 // other processes); false when `deadline` passed first.
 bool poll_until(const std::function<bool()>& condition, std::chrono::milliseconds deadline);
