@@ -4,7 +4,6 @@ include(GNUInstallDirs)
 
 set(VEXO_MAKER "Vexo Media")
 set(VEXO_COMPANY_ID "vexomedia")
-set(VEXO_SUMMARY "A tela dos servidores Vexo fora do navegador")
 # The day PROJECT_VERSION was released: change it together with the version.
 set(VEXO_RELEASE_DATE "2026-12-20")
 string(SUBSTRING "${VEXO_RELEASE_DATE}" 0 4 VEXO_COPYRIGHT_YEAR)

@@ -7,10 +7,10 @@ add_test(NAME packaging_install_layout
                  "${VEXO_APP_ID}")
 add_test(NAME packaging_desktop_metadata
          COMMAND bash "${_packaging_tests}/desktop_metadata.sh" "${PROJECT_BINARY_DIR}" "${VEXO_EXECUTABLE}"
-                 "${VEXO_APP_ID}" "${VEXO_PRODUCT_NAME}" "${PROJECT_VERSION}")
+                 "${VEXO_APP_ID}" "${VEXO_PRODUCT_NAME}" "${PROJECT_VERSION}" "${VEXO_SUMMARY}")
 add_test(NAME packaging_deb
          COMMAND bash "${_packaging_tests}/deb_package.sh" "${PROJECT_BINARY_DIR}" "${VEXO_EXECUTABLE}"
-                 "${VEXO_APP_ID}" "${PROJECT_VERSION}")
+                 "${VEXO_APP_ID}" "${PROJECT_VERSION}" "${VEXO_SUMMARY}")
 add_test(NAME packaging_windows_resources
          COMMAND bash "${_packaging_tests}/windows_resources.sh" "${PROJECT_BINARY_DIR}/packaging/windows/vexo.rc"
                  "${VEXO_PRODUCT_NAME}" "${PROJECT_VERSION}" "${VEXO_EXECUTABLE}")

@@ -154,8 +154,9 @@ TEST(StartPageSaved, StorageThatIsNotAListReadsAsEmpty) {
   }
 }
 
-// Elements of the list that are not records are never shown or opened, and stay as they are.
-TEST(StartPageSaved, ListElementsThatAreNotRecordsAreKeptButNeverUsed) {
+// Elements of the list that are not records are never shown or opened; they stay as they are
+// unless they hold the base of a server being added or removed, which keeps one element per base.
+TEST(StartPageSaved, ListElementsThatAreNotRecordsAreNeverUsedAndGiveWayToTheirBase) {
   RoleServer unnamed("ingest");  // its element has no nickname member
   RoleServer valid("ingest");
   const std::vector<std::string> strays = {
@@ -163,6 +164,7 @@ TEST(StartPageSaved, ListElementsThatAreNotRecordsAreKeptButNeverUsed) {
       "{\"base\":7,\"papel\":\"ingest\",\"apelido\":\"Sete\"}",
       "{\"base\":\"http://127.0.0.1:1\",\"papel\":\"ingest\",\"apelido\":false}"};
   std::vector<std::string> saved = strays;
+  saved.push_back("{\"base\":\"" + valid.base() + "\",\"apelido\":\"Sem papel\"}");
   saved.push_back(record(valid.base(), "ingest", "Válido"));
   Client client;
   ASSERT_TRUE(product_applied(client));
@@ -176,12 +178,17 @@ TEST(StartPageSaved, ListElementsThatAreNotRecordsAreKeptButNeverUsed) {
   Operator op(client);
   op.click(".tirar", 0);
   ASSERT_TRUE(screen_becomes(client, [](const auto& s) { return s["linhas"].empty(); }));
-  EXPECT_EQ(stored(client).servidores, list_of(strays));
+  EXPECT_EQ(stored(client).servidores, list_of(strays)) << "both elements with the removed base went";
 
   add_server(op, "", unnamed.address());
   ASSERT_TRUE(shows_root_of(client, unnamed));
   open_chooser(client);
-  std::vector<std::string> after = strays;
+  // The incomplete element with the added base made way for the new record; the others stayed.
+  std::vector<std::string> after;
+  for (const std::string& stray : strays) {
+    if (stray.find(unnamed.base()) == std::string::npos) after.push_back(stray);
+  }
+  ASSERT_EQ(after.size(), strays.size() - 1);
   after.push_back(record(unnamed.base(), "ingest", ""));
   EXPECT_EQ(stored(client).servidores, list_of(after));
   EXPECT_EQ(valid.probes(), 0u);

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # CPack builds a .deb of the client: named after the executable, of this version and architecture,
 # with Depends computed from the libraries the binary links, and holding exactly the installed files.
-# Usage: deb_package.sh <build dir> <executable> <app id> <version>
+# Usage: deb_package.sh <build dir> <executable> <app id> <version> <summary>
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-build=$1 executable=$2 app_id=$3 version=$4
+build=$1 executable=$2 app_id=$3 version=$4 summary=$5
 
 cpack -G DEB -B "$work/out" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; fail "cpack"; }
@@ -20,7 +20,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$architecture" ] || fail "Architecture: $(field Architecture)"
 [ "$(field Section)" = "video" ] || fail "Section: $(field Section)"
 [[ $(field Maintainer) == "Vexo Media <"*">" ]] || fail "Maintainer: $(field Maintainer)"
-[ -n "$(field Description)" ] || fail "sem Description"
+[ "$(field Description | head -n 1)" = "$summary" ] || fail "Description: $(field Description | head -n 1)"
 depends=$(field Depends)
 for library in libgtk-4-1 libwebkitgtk-6.0-4 libcurl4 libc6; do
   [[ ", $depends," =~ ,\ $library[\ ,] ]] || fail "Depends sem $library: $depends"

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The installed desktop entry and AppStream metadata pass their validators and name the client as
 # it is installed: the executable, the icon, the window class and the release of this build.
-# Usage: desktop_metadata.sh <build dir> <executable> <app id> <product name> <version>
+# Usage: desktop_metadata.sh <build dir> <executable> <app id> <product name> <version> <summary>
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-build=$1 executable=$2 app_id=$3 product=$4 version=$5
+build=$1 executable=$2 app_id=$3 product=$4 version=$5 summary=$6
 
 prefix=$(install_into_prefix "$build")
 desktop="$prefix/share/applications/$app_id.desktop"
@@ -37,14 +37,18 @@ check_entry Name "$product"
 check_entry Exec "$executable"
 check_entry Icon "$app_id"
 check_entry StartupWMClass "$app_id"
-comment=$(entry Comment)
-[[ $comment == *servidores* && $comment == *navegador* ]] || fail "Comment em português esperado, veio '$comment'"
+# The one description of the client, naming the four products.
+check_entry Comment "$summary"
+for product_name in Playout Ingest GC MAM; do
+  [[ $summary == *"$product_name"* ]] || fail "a descrição não cita $product_name: '$summary'"
+done
 [ -x "$prefix/bin/$(entry Exec)" ] || fail "Exec não aponta para o programa instalado"
 [ -f "$prefix/share/icons/hicolor/32x32/apps/$(entry Icon).png" ] || fail "Icon não aponta para um ícone instalado"
 
 has() { grep -Fq -- "$1" "$metainfo" || fail "metainfo sem $1"; }
 has "<id>$app_id</id>"
 has "<name>$product</name>"
+has "<summary>$summary</summary>"
 has "<launchable type=\"desktop-id\">$app_id.desktop</launchable>"
 has "<project_license>LicenseRef-proprietary</project_license>"
 has "<content_rating type=\"oars-1.1\"/>"
