@@ -3,11 +3,14 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <ostream>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "core/http_failure_text.h"
+#include "core/http_get.h"
 #include "core/probe.h"
 #include "core/probe_answer.h"
 #include "support/net/http_server.h"
@@ -781,6 +785,45 @@ TEST(ProbeCurlFailureText, NoCodeGivesLibcurlsOwnText) {
       EXPECT_EQ(text.find(curl_easy_strerror(curl_code)), std::string::npos) << code << ": " << text;
     }
   }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The end of the process.
+
+// What a child process found, as its exit status: 0 when every check held (each failed one is printed).
+int child_checks(const std::function<int()>& checks) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) _exit(checks());
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int check(bool held, const std::string& what) {
+  if (!held) std::fprintf(stderr, "%s\n", what.c_str());
+  return held ? 0 : 1;
+}
+
+// Running exchanges end soon after the process asks them to, and none starts any more. For good: in a
+// child process.
+TEST(ProbeEnding, RunningExchangesEndWithinASecond) {
+  EXPECT_EQ(child_checks([] {
+              HttpServer server;
+              server.route_raw("/api/papel", [&](int fd, const HttpRequest&) { vexo::test::hold_open(fd, server); });
+              auto stalled = std::async(std::launch::async, [&] { return timed_probe(server.base()); });
+              if (!server.wait_for("/api/papel", 1, 2s)) return check(false, "the probe did not start");
+              const auto asked = Clock::now();
+              vexo::end_all_http_exchanges();
+              const TimedOutcome ended = stalled.get();
+              const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
+              const std::string cancelled = "rejeita O servidor não respondeu (a consulta foi cancelada).";
+              const TimedOutcome later = timed_probe(server.base());
+              return check(ended.seen == cancelled, ended.seen) + check(took < 1200ms, std::to_string(took.count()) + " ms") +
+                     check(later.seen == cancelled && later.elapsed < 100ms, later.seen) +
+                     check(server.count("/api/papel") == 1, "the later probe reached the server");
+            }),
+            0);
 }
 
 // ---------------------------------------------------------------------------------------------------------
