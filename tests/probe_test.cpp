@@ -246,6 +246,13 @@ std::vector<RawCase> raw_cases() {
       // libcurl refuses a header line over 100 KiB with its out-of-memory code.
       {"HeaderLineOver100KiB", "HTTP/1.1 200 OK\r\nX-Longo: " + std::string(150000, 'a') + "\r\nContent-Length: 2\r\n\r\n{}",
        false, "rejeita O servidor não respondeu (linha de cabeçalho longa demais ou memória insuficiente)."},
+      // The first Location with a value is followed (here to a path the server does not have).
+      {"EmptyLocationThenAUsableOne",
+       "HTTP/1.1 302 Found\r\nLocation: \v\r\nLocation: /r/1\r\nContent-Length: 18\r\n\r\n{\"papel\":\"ingest\"}", false,
+       "rejeita O servidor respondeu com erro (status HTTP 404)."},
+      {"UsableLocationThenAnEmptyOne",
+       "HTTP/1.1 302 Found\r\nLocation: /r/1\r\nLocation: \r\nContent-Length: 18\r\n\r\n{\"papel\":\"ingest\"}", false,
+       "rejeita O servidor respondeu com erro (status HTTP 404)."},
       {"RedirectWithoutLocationIsAPage", "HTTP/1.1 302 Found\r\nContent-Length: 12\r\n\r\n<p>mudou</p>", false,
        kNotAServer},
   };

@@ -8,8 +8,9 @@
 
 namespace vexo {
 
-// How long reading one answer may take; an answer the reader cannot finish in time is refused.
-inline constexpr std::chrono::milliseconds kAnswerReadTimeLimit{1000};
+// How long reading one answer may take; an answer the reader cannot finish in time is refused. The
+// largest answers (10 MiB) take some 0.5 s here; the page's own deadline does not wait for this.
+inline constexpr std::chrono::milliseconds kAnswerReadTimeLimit{2000};
 
 // Judges the text of a role answer: exactly one JSON value with only JSON white space around it (no
 // byte-order mark, no NUL byte anywhere), at most 256 containers around any value or member name, an
