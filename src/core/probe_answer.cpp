@@ -109,7 +109,7 @@ class AnswerReader {
   bool end_object() { return close(); }
   bool end_array() { return close(); }
   bool key(Json::string_t& name) {
-    if (!deep_enough_for_one_more() || !in_time()) return false;
+    if (!within_depth() || !in_time()) return false;
     if (open_ == 1) {
       naming_papel_ = name == "papel";
     } else if (!building_.empty()) {
@@ -120,19 +120,19 @@ class AnswerReader {
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
  private:
-  // Every value and member name has at most kMaxDepth containers around it.
-  bool deep_enough_for_one_more() const { return open_ <= kMaxDepth; }
+  // The value or member name about to be read has at most kMaxDepth containers around it.
+  bool within_depth() const { return open_ <= kMaxDepth; }
 
   bool in_time() { return ++events_ % kEventsBetweenClockReadings != 0 || Clock::now() <= deadline_; }
 
   bool scalar(Json value) {
-    if (!deep_enough_for_one_more() || !in_time() || open_ == 0) return false;  // the answer must be an object
+    if (!within_depth() || !in_time() || open_ == 0) return false;  // the answer must be an object
     place(std::move(value));
     return true;
   }
 
   bool open(bool is_object) {
-    if (!deep_enough_for_one_more() || !in_time() || (open_ == 0 && !is_object)) return false;
+    if (!within_depth() || !in_time() || (open_ == 0 && !is_object)) return false;
     ++open_;
     if (!building_.empty() || (open_ == 2 && naming_papel_)) building_.emplace_back().is_object = is_object;
     return true;
