@@ -3,9 +3,14 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <ostream>
@@ -14,7 +19,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/http_failure_text.h"
+#include "core/http_get.h"
 #include "core/probe.h"
+#include "core/probe_answer.h"
 #include "support/net/http_server.h"
 
 namespace {
@@ -73,8 +81,9 @@ std::string padded_to(std::string json, std::size_t size) {
   return json;
 }
 
-std::string nested_papel(int depth) {
-  return R"({"papel":)" + std::string(static_cast<std::size_t>(depth), '[') +
+// {"papel": <depth arrays around `inner`>}
+std::string nested_papel(int depth, std::string_view inner = "") {
+  return R"({"papel":)" + std::string(static_cast<std::size_t>(depth), '[') + std::string(inner) +
          std::string(static_cast<std::size_t>(depth), ']') + "}";
 }
 
@@ -125,15 +134,37 @@ std::vector<AnswerCase> answer_cases() {
       {"NestedTooDeep", json_answer(nested_papel(300)), kNotAServer},
       {"NestedDeepButAccepted", json_answer(nested_papel(100)),
        "resolve {\"base\":\"{base}\",\"papel\":" + std::string(100, '[') + std::string(100, ']') + "}"},
+      // At most 256 containers around any value or member name: 256 arrays inside the answer's object
+      // are allowed, a value inside the innermost one is not.
+      {"NestedToTheLimit", json_answer(nested_papel(256)),
+       "resolve {\"base\":\"{base}\",\"papel\":" + std::string(256, '[') + std::string(256, ']') + "}"},
+      {"NestedOnePastTheLimit", json_answer(nested_papel(257)), kNotAServer},
+      {"ValueInsideTheDeepestAllowed", json_answer(nested_papel(255, "1")),
+       "resolve {\"base\":\"{base}\",\"papel\":" + std::string(255, '[') + "1" + std::string(255, ']') + "}"},
+      {"ValueOnePastTheLimit", json_answer(nested_papel(256, "1")), kNotAServer},
+      {"MemberNameOnePastTheLimit", json_answer(nested_papel(255, R"({"k":1})")), kNotAServer},
+      {"DeepOtherMemberCountsToo", json_answer(R"({"x":)" + std::string(257, '[') + std::string(257, ']') + R"(,"papel":1})"),
+       kNotAServer},
+      // A repeated name keeps the place of its first appearance and the value of its last.
+      {"RepeatedRoleTakesTheLastValue", json_answer(R"({"papel":"gc","papel":"ingest"})"),
+       R"(resolve {"base":"{base}","papel":"ingest"})"},
+      {"RepeatedMemberInsideRoleKeepsItsFirstPlace", json_answer(R"({"papel":{"a":{"x":1},"b":2,"a":[5],"c":{"d":1,"d":2}}})"),
+       R"(resolve {"base":"{base}","papel":{"a":[5],"b":2,"c":{"d":2}}})"},
+      {"NumbersAsTheReaderTakesThem", json_answer(R"({"papel":[-0.0,1.0E2,12345678901234567890,-7,0.5]})"),
+       R"(resolve {"base":"{base}","papel":[-0.0,100.0,12345678901234567890,-7,0.5]})"},
+      {"NumberTooLargeForADouble", json_answer(R"({"papel":1e400})"), kNotAServer},
+      // A NUL byte is never JSON, not even after the value.
+      {"NulAfterTheValue", json_answer(std::string("{\"papel\":\"ingest\"}\0", 19)), kNotAServer},
+      {"NulThenAPage", json_answer(std::string("{\"papel\":\"ingest\"}\0<html>", 25)), kNotAServer},
       {"NoContent", json_answer("", 204), kNotAServer},
       {"Status599", json_answer(R"({"papel":"ingest"})", 599),
-       "rejeita O servidor não respondeu (o servidor respondeu com o status 599)."},
+       "rejeita O servidor respondeu com erro (status HTTP 599)."},
       {"Status600IsNoError", json_answer(R"({"papel":"ingest"})", 600),
        R"(resolve {"base":"{base}","papel":"ingest"})"},
       {"NotFound", HttpResponse{404, "text/plain", "não encontrado", {}},
-       "rejeita O servidor não respondeu (o servidor respondeu com o status 404)."},
+       "rejeita O servidor respondeu com erro (status HTTP 404)."},
       {"ErrorStatusWithRoleBody", json_answer(R"({"papel":"ingest"})", 500),
-       "rejeita O servidor não respondeu (o servidor respondeu com o status 500)."},
+       "rejeita O servidor respondeu com erro (status HTTP 500)."},
       {"BadUtf8AsTextIsRepaired", HttpResponse{200, "text/plain; charset=utf-8", "{\"papel\":\"in\xFFge\xE2\x82st\"}", {}},
        "resolve {\"base\":\"{base}\",\"papel\":\"in\uFFFDge\uFFFDst\"}"},
       {"BadUtf8AsUpperCaseText", HttpResponse{200, "TEXT/Plain", "{\"papel\":\"in\xC0gest\"}", {}},
@@ -204,6 +235,26 @@ std::vector<RawCase> raw_cases() {
        R"(resolve {"base":"{base}","papel":"ingest"})"},
       {"InterimHeadFirst", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 18\r\n\r\n{\"papel\":\"ingest\"}",
        false, R"(resolve {"base":"{base}","papel":"ingest"})"},
+      // libcurl follows a 3xx only when its Location has more than white space (any of the six ASCII
+      // ones); otherwise that response is the answer and its body is read like any other.
+      {"LocationOnlyAVerticalTab",
+       "HTTP/1.1 302 Found\r\nLocation: \v\r\nContent-Type: application/json\r\nContent-Length: 18\r\n\r\n{\"papel\":\"ingest\"}",
+       false, R"(resolve {"base":"{base}","papel":"ingest"})"},
+      {"LocationOnlyWhiteSpace",
+       "HTTP/1.1 301 Moved\r\nLocation:\f \t\v\r\nContent-Length: 18\r\n\r\n{\"papel\":\"ingest\"}", false,
+       R"(resolve {"base":"{base}","papel":"ingest"})"},
+      // libcurl refuses a header line over 100 KiB with its out-of-memory code.
+      {"HeaderLineOver100KiB", "HTTP/1.1 200 OK\r\nX-Longo: " + std::string(150000, 'a') + "\r\nContent-Length: 2\r\n\r\n{}",
+       false, "rejeita O servidor não respondeu (linha de cabeçalho longa demais ou memória insuficiente)."},
+      // The first Location with a value is followed (here to a path the server does not have).
+      {"EmptyLocationThenAUsableOne",
+       "HTTP/1.1 302 Found\r\nLocation: \v\r\nLocation: /r/1\r\nContent-Length: 18\r\n\r\n{\"papel\":\"ingest\"}", false,
+       "rejeita O servidor respondeu com erro (status HTTP 404)."},
+      {"UsableLocationThenAnEmptyOne",
+       "HTTP/1.1 302 Found\r\nLocation: /r/1\r\nLocation: \r\nContent-Length: 18\r\n\r\n{\"papel\":\"ingest\"}", false,
+       "rejeita O servidor respondeu com erro (status HTTP 404)."},
+      {"RedirectWithoutLocationIsAPage", "HTTP/1.1 302 Found\r\nContent-Length: 12\r\n\r\n<p>mudou</p>", false,
+       kNotAServer},
   };
 }
 
@@ -460,6 +511,326 @@ TEST(ProbeTimeLimit, CoversEveryRedirectStepTogether) {
   EXPECT_EQ(outcome.seen, "rejeita O servidor não respondeu (tempo limite de 3 s esgotado).");
   expect_near_time_limit(outcome.elapsed);
   EXPECT_EQ(server.count("/r/1"), 1u);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Answers built to cost the reader time or memory: each settles well inside the limit.
+
+// {"papel":[{},{},…]}, padded with spaces to exactly `size` bytes.
+std::string array_of_empty_objects(std::size_t size) {
+  std::string text = R"({"papel":[{})";
+  text.reserve(size);
+  while (text.size() + 3 + 2 <= size) text += ",{}";
+  text += "]}";
+  text.resize(size, ' ');
+  return text;
+}
+
+// A distinct short member name for each number, with no character that needs escaping.
+std::string member_name(std::size_t n) {
+  std::string name;
+  do {
+    name += static_cast<char>('A' + n % 52 + (n % 52 >= 26 ? 6 : 0));
+    n /= 52;
+  } while (n != 0);
+  return name;
+}
+
+std::string object_of_members(std::size_t count) {
+  std::string text = "{";
+  for (std::size_t i = 0; i < count; ++i) text += (i ? ",\"" : "\"") + member_name(i) + "\":" + std::to_string(i % 10);
+  return text + "}";
+}
+
+TEST(ProbeCostlyAnswer, TenMiBOfEmptyObjectsAreReadInTime) {
+  const std::string body = array_of_empty_objects(10485760);
+  ASSERT_EQ(body.size(), 10485760u);
+  HttpServer server;
+  server.route("/api/papel", [&](const HttpRequest&) { return json_answer(body); });
+
+  const auto start = Clock::now();
+  const ProbeOutcome outcome = probe_server(server.base());
+  const auto elapsed = Clock::now() - start;
+
+  RecordProperty("elapsed_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
+  const auto* success = std::get_if<ProbeSuccess>(&outcome);
+  ASSERT_NE(success, nullptr) << seen_by_page(outcome);
+  EXPECT_EQ(success->result["base"], server.base());
+  EXPECT_EQ(success->result["papel"].size(), static_cast<std::size_t>(std::count(body.begin(), body.end(), '{')) - 1);
+  EXPECT_EQ(success->result["papel"].back(), nlohmann::ordered_json::object());
+  EXPECT_LT(elapsed, kPrompt);
+}
+
+TEST(ProbeCostlyAnswer, AMillionMembersAreReadInTimeAndInOrder) {
+  constexpr std::size_t kMembers = 1000000;
+  const std::string members = object_of_members(kMembers);
+  HttpServer server;
+  // Once as the role, once beside it: both are read in linear time.
+  server.route("/api/papel", [&](const HttpRequest&) { return json_answer(R"({"papel":)" + members + "}"); });
+  server.route("/beside/api/papel", [&](const HttpRequest&) {
+    return json_answer(members.substr(0, members.size() - 1) + R"(,"papel":"ingest"})");
+  });
+
+  auto start = Clock::now();
+  const ProbeOutcome outcome = probe_server(server.base());
+  const auto elapsed = Clock::now() - start;
+  start = Clock::now();
+  const std::string beside = seen_by_page(probe_server(server.base() + "/beside"));
+  const auto elapsed_beside = Clock::now() - start;
+
+  RecordProperty("elapsed_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
+  RecordProperty("elapsed_beside_ms",
+                 static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed_beside).count()));
+  const auto* success = std::get_if<ProbeSuccess>(&outcome);
+  ASSERT_NE(success, nullptr) << seen_by_page(outcome);
+  const auto& papel = success->result["papel"];
+  ASSERT_EQ(papel.size(), kMembers);
+  EXPECT_EQ(papel.begin().key(), member_name(0));
+  EXPECT_EQ((--papel.end()).key(), member_name(kMembers - 1));
+  EXPECT_EQ(papel[member_name(123457)], 7);
+  EXPECT_LT(elapsed, kPrompt);
+  EXPECT_EQ(beside, R"(resolve {"base":")" + server.base() + R"(/beside","papel":"ingest"})");
+  EXPECT_LT(elapsed_beside, kPrompt);
+}
+
+// The reader gives up past its deadline, whatever the answer.
+TEST(ProbeCostlyAnswer, ReadingStopsAtItsDeadline) {
+  const std::string text = array_of_empty_objects(1048576);
+  const auto late = vexo::read_probe_answer("http://x", text, Clock::now() - 1ms);
+  EXPECT_EQ(seen_by_page(late), kNotAServer);
+  const auto in_time = vexo::read_probe_answer("http://x", text, Clock::now() + 60s);
+  EXPECT_TRUE(std::holds_alternative<ProbeSuccess>(in_time));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Header lines of every response of the exchange, trailers included, count against 256 KiB together.
+
+constexpr std::size_t kHeadLimit = 256 * 1024;
+const std::string kRoleBody = R"({"papel":"ingest"})";
+
+// `first_lines` (a status line and headers), then filler header lines, then the blank line: `size`
+// bytes in all.
+std::string head_of_size(std::string first_lines, std::size_t size) {
+  constexpr std::size_t kShortest = 17;  // "X-Enchimento: a\r\n"
+  std::size_t remaining = size - first_lines.size() - 2;
+  while (remaining > 0) {
+    std::size_t length = std::min<std::size_t>(remaining, 1000);
+    if (remaining != length && remaining - length < kShortest) length = remaining - kShortest;
+    first_lines += "X-Enchimento: " + std::string(length - 16, 'a') + "\r\n";
+    remaining -= length;
+  }
+  return first_lines + "\r\n";
+}
+
+std::string role_head(std::size_t size) {
+  return head_of_size("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 18\r\n", size);
+}
+
+std::string chunked_role_head(std::size_t size) {
+  return head_of_size("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n", size);
+}
+
+// The role as one chunk, then the last-chunk line; trailers and the blank line are up to the caller.
+const std::string kRoleChunks = "12\r\n" + kRoleBody + "\r\n0\r\n";
+
+// Trailer lines of `size` bytes in all, then the blank line that ends them (libcurl hands that one
+// over to no one, so it does not count).
+std::string trailers_of_size(std::size_t size) { return head_of_size("", size + 2); }
+
+const std::string kHeadTooLarge = "o cabeçalho da resposta passa de 256 KiB";
+
+// Peak resident memory of this process, in bytes.
+std::size_t peak_resident_bytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stoul(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+struct HeadCase {
+  std::string name;
+  std::string bytes;
+  std::string expected;
+};
+
+void PrintTo(const HeadCase& c, std::ostream* out) { *out << c.name; }
+
+class ProbeHeadLimit : public testing::TestWithParam<HeadCase> {};
+
+TEST_P(ProbeHeadLimit, PageSeesExpectedOutcome) {
+  HttpServer server;
+  server.route_raw("/api/papel", [&](int fd, const HttpRequest&) { vexo::test::send_all(fd, GetParam().bytes); });
+
+  const TimedOutcome outcome = timed_probe(server.base());
+
+  EXPECT_EQ(outcome.seen, with_base(GetParam().expected, server.base()));
+  EXPECT_LT(outcome.elapsed, kPrompt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Heads, ProbeHeadLimit,
+    testing::Values(
+        HeadCase{"AtTheLimit", role_head(kHeadLimit) + kRoleBody, R"(resolve {"base":"{base}","papel":"ingest"})"},
+        HeadCase{"OneByteOver", role_head(kHeadLimit + 1) + kRoleBody,
+                 "rejeita O servidor não respondeu (" + kHeadTooLarge + ")."},
+        HeadCase{"InterimHeadCounts",
+                 head_of_size("HTTP/1.1 100 Continue\r\n", 200000) + role_head(kHeadLimit - 200000 + 1) + kRoleBody,
+                 "rejeita O servidor não respondeu (" + kHeadTooLarge + ")."},
+        HeadCase{"TrailersAtTheLimit", chunked_role_head(200000) + kRoleChunks + trailers_of_size(kHeadLimit - 200000),
+                 R"(resolve {"base":"{base}","papel":"ingest"})"},
+        // Trailers come after the answer's body: what goes wrong is reading it.
+        HeadCase{"TrailersOneByteOver",
+                 chunked_role_head(200000) + kRoleChunks + trailers_of_size(kHeadLimit - 200000 + 1),
+                 "rejeita " + kHeadTooLarge}),
+    case_name<HeadCase>);
+
+TEST(ProbeHeadLimit, HeadsOfRedirectsAddUp) {
+  for (const std::size_t last_head : {kHeadLimit - 200000, kHeadLimit - 200000 + 1}) {
+    SCOPED_TRACE(last_head);
+    HttpServer server;
+    server.route_raw("/api/papel", [](int fd, const HttpRequest&) {
+      vexo::test::send_all(fd, head_of_size("HTTP/1.1 302 Found\r\nLocation: /r/1\r\nContent-Length: 0\r\n", 100000));
+    });
+    server.route_raw("/r/1", [](int fd, const HttpRequest&) {
+      vexo::test::send_all(fd, head_of_size("HTTP/1.1 307 Temporary\r\nLocation: /r/2\r\nContent-Length: 0\r\n", 100000));
+    });
+    server.route_raw("/r/2", [&](int fd, const HttpRequest&) { vexo::test::send_all(fd, role_head(last_head) + kRoleBody); });
+
+    const TimedOutcome outcome = timed_probe(server.base());
+
+    EXPECT_EQ(outcome.seen, last_head + 200000 <= kHeadLimit
+                                ? R"(resolve {"base":")" + server.base() + R"(","papel":"ingest"})"
+                                : "rejeita O servidor não respondeu (" + kHeadTooLarge + ").");
+    EXPECT_LT(outcome.elapsed, kPrompt);
+    EXPECT_EQ(server.count("/r/2"), 1u);
+  }
+}
+
+struct FloodCase {
+  std::string name;
+  std::string head;  // sent first, then header lines until the client goes away
+  std::string expected;
+};
+
+void PrintTo(const FloodCase& c, std::ostream* out) { *out << c.name; }
+
+class ProbeHeaderFlood : public testing::TestWithParam<FloodCase> {};
+
+// libcurl keeps every header line it reads; without the limit these floods fill memory until the
+// time limit ends the exchange.
+TEST_P(ProbeHeaderFlood, EndsPromptlyWithoutHoldingTheFlood) {
+  HttpServer server;
+  server.route_raw("/api/papel", [&](int fd, const HttpRequest&) {
+    const std::string line = "X-Enchimento: " + std::string(1000, 'a') + "\r\n";
+    std::string lines;
+    for (int i = 0; i < 64; ++i) lines += line;
+    if (!vexo::test::send_all(fd, GetParam().head)) return;
+    while (!server.stopping() && vexo::test::send_all(fd, lines)) {
+    }
+  });
+  const std::size_t peak_before = peak_resident_bytes();
+
+  const TimedOutcome outcome = timed_probe(server.base());
+
+  const std::size_t growth = peak_resident_bytes() - peak_before;
+  RecordProperty("elapsed_ms", static_cast<int>(outcome.elapsed.count()));
+  RecordProperty("peak_growth_kib", static_cast<int>(growth / 1024));
+  EXPECT_EQ(outcome.seen, GetParam().expected);
+  EXPECT_LT(outcome.elapsed, kPrompt);
+  EXPECT_LT(growth, 64u * 1024 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Floods, ProbeHeaderFlood,
+    testing::Values(FloodCase{"EndlessHead", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n",
+                              "rejeita O servidor não respondeu (" + kHeadTooLarge + ")."},
+                    FloodCase{"EndlessTrailers", chunked_role_head(200) + kRoleChunks, "rejeita " + kHeadTooLarge}),
+    case_name<FloodCase>);
+
+// ---------------------------------------------------------------------------------------------------------
+// Every text is Portuguese, libcurl's rare failures included.
+
+struct CurlCodeCase {
+  std::string name;
+  CURLcode code;
+  std::string expected;
+};
+
+void PrintTo(const CurlCodeCase& c, std::ostream* out) { *out << c.name; }
+
+class ProbeCurlFailureText : public testing::TestWithParam<CurlCodeCase> {};
+
+TEST_P(ProbeCurlFailureText, IsPortugueseWithTheCodeNumber) {
+  const std::string text = vexo::describe_curl_failure(GetParam().code, {});
+  EXPECT_EQ(text, GetParam().expected);
+  EXPECT_EQ(text.find(curl_easy_strerror(GetParam().code)), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, ProbeCurlFailureText,
+    testing::Values(CurlCodeCase{"FailedInit", CURLE_FAILED_INIT, "falha de comunicação, código 2 da libcurl"},
+                    CurlCodeCase{"NotBuiltIn", CURLE_NOT_BUILT_IN, "falha de comunicação, código 4 da libcurl"},
+                    CurlCodeCase{"WriteError", CURLE_WRITE_ERROR, "falha de comunicação, código 23 da libcurl"},
+                    CurlCodeCase{"BadFunctionArgument", CURLE_BAD_FUNCTION_ARGUMENT,
+                                 "falha de comunicação, código 43 da libcurl"},
+                    CurlCodeCase{"UnknownOption", CURLE_UNKNOWN_OPTION, "falha de comunicação, código 48 da libcurl"},
+                    CurlCodeCase{"OutOfMemory", CURLE_OUT_OF_MEMORY,
+                                 "linha de cabeçalho longa demais ou memória insuficiente"}),
+    case_name<CurlCodeCase>);
+
+// libcurl's own texts are English: none of them may reach the operator, whatever the code.
+TEST(ProbeCurlFailureText, NoCodeGivesLibcurlsOwnText) {
+  for (int code = 1; code < CURL_LAST; ++code) {
+    const auto curl_code = static_cast<CURLcode>(code);
+    for (const bool answer_pending : {false, true}) {
+      vexo::CurlFailureContext context;
+      context.answer_pending = answer_pending;
+      context.timeout_ms = 3000;
+      const std::string text = vexo::describe_curl_failure(curl_code, context);
+      EXPECT_FALSE(text.empty()) << code;
+      EXPECT_EQ(text.find(curl_easy_strerror(curl_code)), std::string::npos) << code << ": " << text;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The end of the process.
+
+// What a child process found, as its exit status: 0 when every check held (each failed one is printed).
+int child_checks(const std::function<int()>& checks) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) _exit(checks());
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int check(bool held, const std::string& what) {
+  if (!held) std::fprintf(stderr, "%s\n", what.c_str());
+  return held ? 0 : 1;
+}
+
+// Running exchanges end soon after the process asks them to, and none starts any more. For good: in a
+// child process.
+TEST(ProbeEnding, RunningExchangesEndWithinASecond) {
+  EXPECT_EQ(child_checks([] {
+              HttpServer server;
+              server.route_raw("/api/papel", [&](int fd, const HttpRequest&) { vexo::test::hold_open(fd, server); });
+              auto stalled = std::async(std::launch::async, [&] { return timed_probe(server.base()); });
+              if (!server.wait_for("/api/papel", 1, 2s)) return check(false, "the probe did not start");
+              const auto asked = Clock::now();
+              vexo::end_all_http_exchanges();
+              const TimedOutcome ended = stalled.get();
+              const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
+              const std::string cancelled = "rejeita O servidor não respondeu (a consulta foi cancelada).";
+              const TimedOutcome later = timed_probe(server.base());
+              return check(ended.seen == cancelled, ended.seen) + check(took < 1200ms, std::to_string(took.count()) + " ms") +
+                     check(later.seen == cancelled && later.elapsed < 100ms, later.seen) +
+                     check(server.count("/api/papel") == 1, "the later probe reached the server");
+            }),
+            0);
 }
 
 // ---------------------------------------------------------------------------------------------------------

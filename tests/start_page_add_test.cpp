@@ -139,14 +139,15 @@ TEST(StartPageAdd, TheHostsErrorsAreShownAsTheHostWritesThem) {
   ASSERT_TRUE(screen_becomes(client, has_message));
   EXPECT_EQ(message(screen(client)), "Isso não é um servidor Vexo.");
 
-  for (const std::uint16_t port : {failing.port(), closed_port}) {
+  for (const auto& [port, expected_start] : {std::pair{failing.port(), "O servidor respondeu com erro (status HTTP 500"},
+                                             std::pair{closed_port, "O servidor não respondeu ("}}) {
     SCOPED_TRACE(port);
     op.fill("endereco", "127.0.0.1:" + std::to_string(port));
     op.press("Return");
     ASSERT_TRUE(screen_becomes(client, has_message));
     const auto shown = screen(client);
     const std::string text = message(shown);
-    EXPECT_TRUE(text.starts_with("O servidor não respondeu (") && text.ends_with(").")) << text;
+    EXPECT_TRUE(text.starts_with(expected_start) && text.ends_with(").")) << text;
     EXPECT_EQ(shown["botao"], "CLIQUE AQUI PARA ABRIR");
     EXPECT_TRUE(shown["botao_ativo"]);
   }
@@ -174,7 +175,7 @@ TEST(StartPageAdd, AnOpenThatFailsAfterTheAddKeepsTheServerListed) {
   ASSERT_TRUE(screen_becomes(client, has_message));
   const auto shown = screen(client);
   const std::string text = message(shown);
-  EXPECT_TRUE(text.starts_with("Ingest B: O servidor não respondeu (") && text.ends_with(").")) << text;
+  EXPECT_EQ(text, "Ingest B: O servidor respondeu com erro (status HTTP 503).");
   EXPECT_TRUE(shown["escolha"]);
   EXPECT_FALSE(shown["conectando"]);
   EXPECT_TRUE(shown["salvos"]);

@@ -44,7 +44,7 @@ TEST(StartPageSaved, AFailedReopenAtStartLeavesTheChooserWithTheMessage) {
   ASSERT_TRUE(screen_becomes(client, [](const auto& s) { return !s["mensagens"].empty(); }));
   const auto shown = screen(client);
   const std::string text = message(shown);
-  EXPECT_TRUE(text.starts_with("Redação: O servidor não respondeu (") && text.ends_with(").")) << text;
+  EXPECT_EQ(text, "Redação: O servidor respondeu com erro (status HTTP 500).");
   EXPECT_TRUE(shown["escolha"]);
   EXPECT_FALSE(shown["conectando"]);
   EXPECT_EQ(row_names(shown), std::vector<std::string>{"Redação"});

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <memory>
 #include <string_view>
 
@@ -13,6 +14,10 @@ namespace {
 
 using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 
+// Set once, when the process ends. Trivially destructible: exchanges still running on other threads may
+// read it while static objects are being destroyed.
+constinit std::atomic<bool> ending_all{false};
+
 char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
@@ -23,10 +28,12 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+// White space as libcurl skips it around header values: the six ASCII white-space characters.
+bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-    s.remove_suffix(1);
+  while (!s.empty() && is_ascii_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_ascii_space(s.back())) s.remove_suffix(1);
   return s;
 }
 
@@ -38,6 +45,8 @@ struct Exchange {
   const HttpGetLimits& limits;
   int requests_sent = 0;     // requests put on a connection, one per redirect step
   int heads_completed = 0;   // response heads read to their end, interim (1xx) ones not counted
+  std::size_t head_bytes = 0;  // of every header line so far, trailers included
+  bool head_too_large = false;
   long head_status = 0;      // of the head being read
   bool head_has_location = false;
   bool final_head = false;   // the head of the response whose body is the answer was accepted
@@ -55,15 +64,27 @@ struct Exchange {
       }
       head_has_location = false;
     } else if (starts_with_ignoring_case(line, "location:")) {
-      head_has_location = !trim(line.substr(9)).empty();
+      // libcurl takes the first Location with a value, and follows it.
+      head_has_location = head_has_location || !trim(line.substr(9)).empty();
     }
+  }
+
+  // False ends the exchange.
+  bool count_head_bytes(std::size_t size) {
+    if (size > kMaxHeadBytes - head_bytes) {
+      head_too_large = true;
+      return false;
+    }
+    head_bytes += size;
+    return true;
   }
 
   // False ends the exchange.
   bool on_head_end() {
     if (head_status < 200) return true;
     ++heads_completed;
-    // libcurl follows any 3xx that names a Location; the answer is the first response it will not follow.
+    // libcurl follows any 3xx whose Location has more than white space; the answer is the first response
+    // it will not follow.
     if (head_status >= 300 && head_status < 400 && head_has_location) return true;
     final_head = true;
     if (head_status >= 400 && head_status <= 599) {
@@ -88,6 +109,8 @@ extern "C" size_t on_header(char* data, size_t size, size_t count, void* user) n
   auto& exchange = *static_cast<Exchange*>(user);
   const std::string_view line(data, size * count);
   try {
+    if (!exchange.count_head_bytes(line.size())) return 0;
+    if (exchange.final_head) return line.size();  // trailers, after the answer's body
     if (line == "\r\n" || line == "\n") return exchange.on_head_end() ? line.size() : 0;
     exchange.on_head_line(line);
     return line.size();
@@ -103,6 +126,10 @@ extern "C" size_t on_write(char* data, size_t size, size_t count, void* user) no
   } catch (...) {
     return 0;  // out of memory
   }
+}
+
+extern "C" int on_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
+  return ending_all.load(std::memory_order_relaxed) ? 1 : 0;
 }
 
 extern "C" int on_request(void* user, char*, char*, int, int) noexcept {
@@ -127,12 +154,14 @@ void configure(CURL* curl, const std::string& url, Exchange& exchange) {
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
   curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, on_request);
   curl_easy_setopt(curl, CURLOPT_PREREQDATA, &exchange);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
 }
 
 HttpFailure failure_of(CURL* curl, CURLcode code, const Exchange& exchange) {
-  const HttpFailureStage stage = exchange.final_head && exchange.error_status == 0 ? HttpFailureStage::read
-                                                                                   : HttpFailureStage::request;
-  if (exchange.error_status != 0) return {stage, describe_error_status(exchange.error_status)};
+  if (exchange.error_status != 0) return {HttpFailureStage::error_status, error_status_text(exchange.error_status)};
+  const HttpFailureStage stage = exchange.final_head ? HttpFailureStage::read : HttpFailureStage::request;
+  if (exchange.head_too_large) return {stage, describe_head_too_large(kMaxHeadBytes)};
   if (exchange.body_too_large) return {stage, describe_body_too_large(exchange.limits.max_body_bytes)};
   CurlFailureContext context;
   curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &context.os_errno);
@@ -155,7 +184,7 @@ HttpGetResult http_get_text(const std::string& url, const HttpGetLimits& limits)
   if (url.find('\0') != std::string::npos) return HttpFailure{HttpFailureStage::request, describe_invalid_url()};
 
   const CurlHandle curl(curl_easy_init(), curl_easy_cleanup);
-  if (!curl) return HttpFailure{HttpFailureStage::request, curl_easy_strerror(CURLE_FAILED_INIT)};
+  if (!curl) return HttpFailure{HttpFailureStage::request, describe_curl_failure(CURLE_FAILED_INIT, {})};
   Exchange exchange(limits);
   configure(curl.get(), url, exchange);
 
@@ -168,5 +197,7 @@ HttpGetResult http_get_text(const std::string& url, const HttpGetLimits& limits)
   if (declares_text(curl.get())) return HttpText{repair_utf8(exchange.body)};
   return HttpFailure{HttpFailureStage::read, describe_invalid_utf8()};
 }
+
+void end_all_http_exchanges() { ending_all.store(true, std::memory_order_relaxed); }
 
 }  // namespace vexo

@@ -1,6 +1,7 @@
 #include "core/probe.h"
 
 #include "core/address.h"
+#include "core/http_failure_text.h"
 #include "core/http_get.h"
 #include "core/probe_answer.h"
 #include "core/server_base.h"
@@ -14,8 +15,6 @@ constexpr HttpGetLimits kProbeLimits{
     .max_body_bytes = 10485760,
 };
 
-std::string no_answer(const std::string& description) { return "O servidor não respondeu (" + description + ")."; }
-
 }  // namespace
 
 ProbeOutcome probe_server(std::string_view endereco) {
@@ -25,10 +24,12 @@ ProbeOutcome probe_server(std::string_view endereco) {
   const ServerBase& base = std::get<ServerBase>(parsed);
   const HttpGetResult fetched = http_get_text(base.role_query_url(), kProbeLimits);
   if (const auto* failure = std::get_if<HttpFailure>(&fetched)) {
-    if (failure->stage == HttpFailureStage::request) return ProbeFailure{no_answer(failure->description)};
+    if (failure->stage == HttpFailureStage::request) return ProbeFailure{no_answer_text(failure->description)};
     return ProbeFailure{failure->description};
   }
   return read_probe_answer(base.text(), std::get<HttpText>(fetched).text);
 }
+
+std::string probe_time_limit_text() { return no_answer_text(describe_time_limit(kProbeLimits.timeout_ms)); }
 
 }  // namespace vexo

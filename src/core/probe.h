@@ -24,4 +24,7 @@ using ProbeOutcome = std::variant<ProbeSuccess, ProbeFailure>;
 // Blocks for the whole exchange: call it off the main loop.
 ProbeOutcome probe_server(std::string_view endereco);
 
+// What a probe that ran out of time gives: "O servidor não respondeu (tempo limite de 3 s esgotado)."
+std::string probe_time_limit_text();
+
 }  // namespace vexo

@@ -3,14 +3,13 @@
 #include <curl/curl.h>
 #include <pthread.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
 #include "core/commands.h"
-#include "gtk/background.h"
 #include "gtk/engine.h"
 #include "gtk/menu.h"
+#include "gtk/probe_runner.h"
 #include "gtk/windows.h"
 
 namespace vexo {
@@ -94,9 +93,9 @@ int run_client() {
   auto shell = build_client();
   if (!shell) return kExitStartupFailed;
   const int status = shell->run();
-  // A probe still waiting on the network ends within its time limit; let it, rather than tear the
-  // process down under it.
-  wait_for_background_work(std::chrono::seconds(4));
+  // The program does not wait for probes: those still running end as soon as they notice, and use
+  // nothing that ending the process destroys.
+  stop_probes();
   return status;
 }
 
