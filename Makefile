@@ -29,3 +29,12 @@ clean:
 .PHONY: demo
 demo: build
 	demo/run-demo.sh $(BUILD_DIR)
+
+# Every fuzz target for FUZZ_SECONDS from its seeds (`make test` gives each 5 s); an input that breaks
+# a property is kept in $(BUILD_DIR)/fuzz/findings.
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz
+fuzz: build
+	for fuzzer in $(BUILD_DIR)/fuzz/fuzz_*; do \
+		tests/fuzz/run-fuzzer.sh $$fuzzer tests/fuzz/corpus/$${fuzzer##*/fuzz_} $(BUILD_DIR)/fuzz/findings $(FUZZ_SECONDS) || exit 1; \
+	done
