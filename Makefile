@@ -29,3 +29,27 @@ clean:
 .PHONY: demo
 demo: build
 	demo/run-demo.sh $(BUILD_DIR)
+
+# Everything built with AddressSanitizer and UndefinedBehaviorSanitizer in a folder of its own, then
+# every test there (tests/sanitizers/run-suite.sh says which processes are checked for leaks). Only the
+# project's code is instrumented; GLib, GTK and WebKit are not.
+SANITIZE_DIR ?= build-sanitize
+SANITIZE_FLAGS = -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+# GCC warns falsely about std::function inside an instrumented <regex>.
+SANITIZE_WARNINGS = -Wno-maybe-uninitialized
+
+.PHONY: sanitize
+sanitize: deps
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_C_FLAGS="$(SANITIZE_FLAGS) $(SANITIZE_WARNINGS)" -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS) $(SANITIZE_WARNINGS)"
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	tests/sanitizers/run-suite.sh $(SANITIZE_DIR) $(JOBS)
+
+# Every fuzz target for FUZZ_SECONDS from its seeds (`make test` gives each 5 s); an input that breaks
+# a property is kept in $(BUILD_DIR)/fuzz/findings.
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz
+fuzz: build
+	for fuzzer in $(BUILD_DIR)/fuzz/fuzz_*; do \
+		tests/fuzz/run-fuzzer.sh $$fuzzer tests/fuzz/corpus/$${fuzzer##*/fuzz_} $(BUILD_DIR)/fuzz/findings $(FUZZ_SECONDS) || exit 1; \
+	done

@@ -58,6 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         Request{"view-source:http://127.0.0.1:8080/", kServerPage, ""},
         Request{"ws://127.0.0.1:8080/x", kServerPage, ""},
         Request{"http:///sem-servidor", kServerPage, ""},
+        Request{"http://a@b@/x", kServerPage, ""},  // no host for the engine, which ends the user at the last "@"
+        Request{"https://u@@h/x", kServerPage, ""},
         Request{std::string("http://127.0.0.1:8080/a\0b", 26), kServerPage, ""},
         // The local origin: only the start page may open it again.
         Request{"vexo://localhost/index.html?escolher=1", kStartPage, "jindex-html"},

@@ -25,7 +25,12 @@ bool is_network_scheme(std::string_view scheme) { return scheme == "http" || sch
 
 bool may_open(GUri* uri, const std::string& text, std::string_view requester_uri) {
   const std::string_view scheme = or_empty(g_uri_get_scheme(uri));  // GUri gives it in lower case
-  if (is_network_scheme(scheme)) return !or_empty(g_uri_get_host(uri)).empty();
+  if (is_network_scheme(scheme)) {
+    // GUri ends the user part at the first "@", a browser at the last: "http://a@b@/x" has the host
+    // "b@" here and none for the engine. A host never holds an "@", so such an address is refused.
+    const std::string_view host = or_empty(g_uri_get_host(uri));
+    return !host.empty() && host.find('@') == std::string_view::npos;
+  }
   // The start page can reach the host's commands: only the start page itself may open it again.
   return is_local_origin_url(text) && is_local_origin_url(requester_uri);
 }
