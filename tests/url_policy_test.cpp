@@ -61,6 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
         Request{"http://a@b@/x", kServerPage, ""},  // no host for the engine, which ends the user at the last "@"
         Request{"https://u@@h/x", kServerPage, ""},
         Request{std::string("http://127.0.0.1:8080/a\0b", 26), kServerPage, ""},
+        Request{"http://h\x01st/x", kServerPage, ""},
+        Request{"http://h\xc3\xb3st/x", kServerPage, ""},
+        Request{"http://h st/x", kServerPage, ""},
         // The local origin: only the start page may open it again.
         Request{"vexo://localhost/index.html?escolher=1", kStartPage, "jindex-html"},
         Request{"vexo://localhost/index.html?escolher=1", kServerPage, ""},

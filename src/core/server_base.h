@@ -26,8 +26,8 @@ struct InvalidAddress {
   std::string message;
 };
 
-// Reads a base made by normalizar_endereco. Every base this accepts gives itself back when it is
-// normalised again.
+// Reads a base made by normalizar_endereco. Every such base it accepts gives itself back when it is
+// normalised again (a text that never went through the normalisation may not).
 std::variant<ServerBase, InvalidAddress> parse_server_base(std::string_view base);
 
 }  // namespace vexo

@@ -35,10 +35,19 @@ bool may_open(GUri* uri, const std::string& text, std::string_view requester_uri
   return is_local_origin_url(text) && is_local_origin_url(requester_uri);
 }
 
+// The engine hands over addresses serialised as printable ASCII (escapes, punycode); anything else
+// did not come from it as a plain address.
+bool is_printable_ascii(std::string_view text) {
+  for (const char c : text) {
+    if (c <= 0x20 || c >= 0x7F) return false;
+  }
+  return !text.empty();
+}
+
 }  // namespace
 
 WindowRequestDecision decide_window_request(std::string_view requested, std::string_view requester_uri) {
-  if (requested.find('\0') != std::string_view::npos) return RefuseRequest{};
+  if (!is_printable_ascii(requested)) return RefuseRequest{};
   const std::string text(requested);
   UriPtr uri(g_uri_parse(text.c_str(), G_URI_FLAGS_ENCODED, nullptr), g_uri_unref);
   if (!uri) return RefuseRequest{};

@@ -29,9 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   check(!text.starts_with("\xEF\xBB\xBF"), "an answer starting with a byte-order mark is refused", input);
-  // Not yet: the JSON reader stops at a NUL byte as if the text ended there, so "{...}\0junk" is still
-  // accepted. Enable this once read_probe_answer refuses NUL bytes itself.
-  // check(text.find('\0') == std::string_view::npos, "an answer containing a NUL byte is refused", input);
+  check(text.find('\0') == std::string_view::npos, "an answer containing a NUL byte is refused", input);
 
   const nlohmann::ordered_json& result = success->result;
   check(result.is_object() && result.size() == 2, "the result is an object with two members", input);
