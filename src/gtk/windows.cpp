@@ -4,9 +4,12 @@
 #include "gtk/bridge.h"
 #include "gtk/engine.h"
 #include "gtk/gobject.h"
+#include "gtk/load_failures.h"
+#include "gtk/navigation_guard.h"
 #include "gtk/notices.h"
 #include "gtk/page_address.h"
 #include "gtk/popups.h"
+#include "gtk/renderer_recovery.h"
 #include "gtk/saved_servers_copy.h"
 #include "gtk/shell.h"
 
@@ -58,6 +61,9 @@ void unref_application(gpointer app, GClosure*) { g_object_unref(app); }
 
 void connect_web_view_hooks(GtkApplication* app, GtkWindow* window, WebKitWebView* view) {
   track_committed_address(view);
+  guard_navigations(view);
+  watch_load_failures(window, view);
+  recover_from_renderer_deaths(view);
   g_signal_connect_object(view, "notify::title", G_CALLBACK(follow_title), window, G_CONNECT_DEFAULT);
   // Each handler holds its own reference to the application, as long as the view lives.
   g_signal_connect_data(view, "create", G_CALLBACK(on_create), g_object_ref(app), unref_application,
