@@ -9,6 +9,7 @@
 #include "gtk/notices.h"
 #include "gtk/page_address.h"
 #include "gtk/popups.h"
+#include "gtk/progress_line.h"
 #include "gtk/renderer_recovery.h"
 #include "gtk/saved_servers_copy.h"
 #include "gtk/shell.h"
@@ -110,6 +111,7 @@ GtkWindow* build_browser_window(GtkApplication* app, const BrowserWindowSpec& op
   GtkWidget* overlay = gtk_overlay_new();
   gtk_overlay_set_child(GTK_OVERLAY(overlay), GTK_WIDGET(view));
   attach_notice_area(window, GTK_OVERLAY(overlay));
+  attach_progress_line(app, GTK_OVERLAY(overlay), view);
   gtk_box_append(GTK_BOX(box), overlay);
   gtk_window_set_child(window, box);
   gtk_window_set_default_size(window, options.web_view_size.width, options.web_view_size.height + menu_height);
