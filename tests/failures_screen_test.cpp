@@ -101,11 +101,13 @@ TEST_F(ServerGoesAway, ClosingTheWindowEndsTheTries) {
   EXPECT_FALSE(client.wait_until([&] { return !server.http().requests().empty(); }, 4s));
 }
 
-// A server answering every request by closing the connection: each request of the window reaches it.
+// A server that closes the connection without answering ("/caindo") or answers what no HTTP client
+// can read ("/torta"): each request of the window reaches it.
 class ServerDropsConnections : public testing::Test {
  protected:
   ComingAndGoingServer server{[](HttpServer& http) {
     http.route_raw("/caindo", [](int, const HttpRequest&) {});
+    http.route_raw("/torta", [](int fd, const HttpRequest&) { send_all(fd, "HTTP/1.1 abc\r\n\r\n"); });
   }};
   Client client;
   std::string page() const { return server.base() + "/caindo"; }
@@ -118,6 +120,8 @@ TEST_F(ServerDropsConnections, CtrlRAndTentarAgoraTryTheFailedAddressAtOnce) {
   webkit_web_view_load_uri(client.view(kMainWindow), page().c_str());
   ASSERT_TRUE(screen_becomes(client, kMainWindow, shows_failure)) << screen(client, kMainWindow);
   expect_no_engine_text(screen(client, kMainWindow));
+  EXPECT_TRUE(contains(screen(client, kMainWindow),
+                       "A conexão com o servidor " + server.address() + " caiu antes de a tela chegar."));
   EXPECT_EQ(client.uri(kMainWindow), page());
 
   // The automatic tries ask with HEAD; only the window's own loads GET the page.
@@ -132,6 +136,17 @@ TEST_F(ServerDropsConnections, CtrlRAndTentarAgoraTryTheFailedAddressAtOnce) {
   ASSERT_TRUE(screen_becomes(client, kMainWindow, shows_failure));
   EXPECT_EQ(client.uri(kMainWindow), page());
   EXPECT_EQ(back_list_length(client, kMainWindow), back_list + 1);
+}
+
+// An HTTP-level failure the engine reports as a failed load: an answer it cannot read.
+TEST_F(ServerDropsConnections, AnAnswerTheEngineCannotReadGetsTheScreenToo) {
+  webkit_web_view_load_uri(client.view(kMainWindow), (server.base() + "/torta").c_str());
+  ASSERT_TRUE(screen_becomes(client, kMainWindow, shows_failure)) << screen(client, kMainWindow);
+  const json shown = screen(client, kMainWindow);
+  EXPECT_TRUE(contains(shown, "O servidor " + server.address() + " mandou uma resposta que não pôde ser aberta."))
+      << shown;
+  expect_no_engine_text(shown);
+  EXPECT_EQ(client.uri(kMainWindow), server.base() + "/torta");
 }
 
 TEST(SecondaryWindowServerGoesAway, ItShowsTheScreenWithoutTheServerChoiceAndComesBack) {
