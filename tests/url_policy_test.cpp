@@ -7,8 +7,14 @@
 
 namespace {
 
+using vexo::decide_navigation;
 using vexo::decide_window_request;
+using vexo::FailureScreenCommand;
+using vexo::HandToDesktop;
 using vexo::OpenInWindow;
+using vexo::RefuseNavigation;
+using vexo::RunFailureScreenCommand;
+using vexo::ShowInEngine;
 
 constexpr char kServerPage[] = "http://127.0.0.1:8080/ingest";
 constexpr char kStartPage[] = "vexo://localhost/index.html";
@@ -70,5 +76,89 @@ INSTANTIATE_TEST_SUITE_P(
         Request{"vexo://localhost/index.html", "", ""},
         Request{"vexo://outro/index.html", kStartPage, ""},
         Request{"vexo://localhost.evil/index.html", kStartPage, ""}));
+
+// What becomes of a navigation in a window, for each kind of address, started by the operator
+// (a click or a key) or by the page alone.
+enum class Outcome { Engine, Desktop, Retry, ChooseServer, Refused };
+
+struct Navigation {
+  std::string uri;
+  bool gesture;
+  Outcome outcome;
+  std::string handed = "";  // what the desktop gets, when it differs from `uri`
+};
+
+void PrintTo(const Navigation& navigation, std::ostream* out) {
+  const std::string shown = navigation.uri.size() > 60 ? navigation.uri.substr(0, 60) + "..." : navigation.uri;
+  *out << testing::PrintToString(shown) << (navigation.gesture ? " clicked" : " by the page");
+}
+
+Outcome outcome_of(const vexo::NavigationDecision& decision) {
+  if (std::holds_alternative<ShowInEngine>(decision)) return Outcome::Engine;
+  if (std::holds_alternative<HandToDesktop>(decision)) return Outcome::Desktop;
+  if (const auto* command = std::get_if<RunFailureScreenCommand>(&decision)) {
+    return command->command == FailureScreenCommand::RetryNow ? Outcome::Retry : Outcome::ChooseServer;
+  }
+  return Outcome::Refused;
+}
+
+class NavigationPolicy : public testing::TestWithParam<Navigation> {};
+
+TEST_P(NavigationPolicy, SendsEachAddressWhereItBelongs) {
+  const Navigation& navigation = GetParam();
+  const auto decision = decide_navigation(navigation.uri, navigation.gesture);
+  EXPECT_EQ(outcome_of(decision), navigation.outcome);
+  if (const auto* desktop = std::get_if<HandToDesktop>(&decision)) {
+    EXPECT_EQ(desktop->uri, navigation.handed.empty() ? navigation.uri : navigation.handed);
+  }
+}
+
+const std::string kLongMail = "mailto:ops@example.com?body=" + std::string(9000, 'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NavigationPolicy,
+    testing::Values(
+        // Pages, the local origin and the engine's own documents: the engine's rules, gesture or not.
+        Navigation{"http://127.0.0.1:8080/ingest", false, Outcome::Engine},
+        Navigation{"https://servidor.example/ingest", true, Outcome::Engine},
+        Navigation{"vexo://localhost/index.html?escolher=1", false, Outcome::Engine},
+        Navigation{"javascript:alert(1)", true, Outcome::Engine},
+        Navigation{"data:text/html,<p>x</p>", false, Outcome::Engine},
+        Navigation{"blob:http://127.0.0.1:8080/0b8e6c2a-1", false, Outcome::Engine},
+        Navigation{"about:blank", false, Outcome::Engine},
+        // Messages and calls go to the desktop, only when the operator asked for them.
+        Navigation{"mailto:ops@example.com?subject=Ol%C3%A1", true, Outcome::Desktop},
+        Navigation{"MAILTO:ops@example.com", true, Outcome::Desktop, "mailto:ops@example.com"},
+        Navigation{"tel:+551130000000", true, Outcome::Desktop},
+        Navigation{"sms:+551130000000", true, Outcome::Desktop},
+        Navigation{"sip:estudio@example.com", true, Outcome::Desktop},
+        Navigation{"sips:estudio@example.com", true, Outcome::Desktop},
+        Navigation{"mailto:ops@example.com", false, Outcome::Refused},
+        Navigation{"tel:+551130000000", false, Outcome::Refused},
+        Navigation{kLongMail, true, Outcome::Refused},
+        Navigation{"mailto:ops@example.com\nBcc:x@y", true, Outcome::Refused},
+        // Local files, shares, shells, help viewers, other programs, the client's own scheme: never
+        // handed to the desktop, whoever asks.
+        Navigation{"file:///etc/passwd", true, Outcome::Refused},
+        Navigation{"FILE:///etc/passwd", true, Outcome::Refused},
+        Navigation{"smb://servidor/compartilhado", true, Outcome::Refused},
+        Navigation{"sftp://servidor/etc", true, Outcome::Refused},
+        Navigation{"ssh://root@servidor", true, Outcome::Refused},
+        Navigation{"ghelp:///etc/passwd", true, Outcome::Refused},
+        Navigation{"help:gnome-help", true, Outcome::Refused},
+        Navigation{"steam://run/1", true, Outcome::Refused},
+        Navigation{"x-scheme-handler-qualquer:abc", true, Outcome::Refused},
+        Navigation{"view-source:http://127.0.0.1:8080/", true, Outcome::Refused},
+        Navigation{"ws://127.0.0.1:8080/x", true, Outcome::Refused},
+        Navigation{"", true, Outcome::Refused},
+        Navigation{"ingest/clips", true, Outcome::Refused},
+        // The failure screen's buttons: exactly its two addresses, clicked by the operator.
+        Navigation{"vexo-falha:tentar", true, Outcome::Retry},
+        Navigation{"vexo-falha:escolher-servidor", true, Outcome::ChooseServer},
+        Navigation{"vexo-falha:tentar", false, Outcome::Refused},
+        Navigation{"vexo-falha:escolher-servidor", false, Outcome::Refused},
+        Navigation{"vexo-falha:apagar-tudo", true, Outcome::Refused},
+        Navigation{"VEXO-FALHA:tentar", true, Outcome::Refused},
+        Navigation{std::string("mailto:a@b.c\0", 13), true, Outcome::Refused}));
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <array>
+#include <algorithm>
 #include <memory>
 
 #include "core/local_origin.h"
@@ -44,7 +46,47 @@ bool is_printable_ascii(std::string_view text) {
   return !text.empty();
 }
 
+// The engine's own schemes; the local scheme is checked by the engine (registered as local).
+constexpr std::array<std::string_view, 7> kEngineSchemes{"http", "https", "about", "data", "blob", "javascript",
+                                                        kLocalScheme};
+// Desktop applications that only start a message or a call, which the operator then sees and sends.
+constexpr std::array<std::string_view, 5> kDesktopSchemes{"mailto", "tel", "sms", "sip", "sips"};
+// Longer addresses are not handed to another program (a mail body in a link is far shorter).
+constexpr std::size_t kMaxHandedAddress = 8192;
+
+template <std::size_t N>
+bool one_of(const std::array<std::string_view, N>& schemes, std::string_view scheme) {
+  return std::find(schemes.begin(), schemes.end(), scheme) != schemes.end();
+}
+
+bool has_control_character(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+  });
+}
+
+NavigationDecision hand_to_desktop(const std::string& text, std::string scheme) {
+  if (text.size() > kMaxHandedAddress || has_control_character(text)) return RefuseNavigation{std::move(scheme)};
+  UriPtr uri(g_uri_parse(text.c_str(), G_URI_FLAGS_ENCODED, nullptr), g_uri_unref);
+  if (!uri) return RefuseNavigation{std::move(scheme)};
+  return HandToDesktop{serialised(uri.get()), std::move(scheme)};
+}
+
 }  // namespace
+
+NavigationDecision decide_navigation(std::string_view uri, bool user_gesture) {
+  if (uri.find('\0') != std::string_view::npos) return RefuseNavigation{};
+  const std::string text(uri);
+  if (const auto command = failure_screen_command(text)) {
+    if (!user_gesture) return RefuseNavigation{std::string(kFailureScreenScheme)};
+    return RunFailureScreenCommand{*command};
+  }
+  std::string scheme(or_empty(g_uri_peek_scheme(text.c_str())));  // interned, in lower case
+  if (one_of(kEngineSchemes, scheme)) return ShowInEngine{};
+  if (!user_gesture || !one_of(kDesktopSchemes, scheme)) return RefuseNavigation{std::move(scheme)};
+  return hand_to_desktop(text, std::move(scheme));
+}
 
 WindowRequestDecision decide_window_request(std::string_view requested, std::string_view requester_uri) {
   if (!is_printable_ascii(requested)) return RefuseRequest{};

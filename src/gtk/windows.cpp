@@ -4,9 +4,13 @@
 #include "gtk/bridge.h"
 #include "gtk/engine.h"
 #include "gtk/gobject.h"
+#include "gtk/load_failures.h"
+#include "gtk/navigation_guard.h"
 #include "gtk/notices.h"
 #include "gtk/page_address.h"
 #include "gtk/popups.h"
+#include "gtk/progress_line.h"
+#include "gtk/renderer_recovery.h"
 #include "gtk/saved_servers_copy.h"
 #include "gtk/shell.h"
 
@@ -58,6 +62,9 @@ void unref_application(gpointer app, GClosure*) { g_object_unref(app); }
 
 void connect_web_view_hooks(GtkApplication* app, GtkWindow* window, WebKitWebView* view) {
   track_committed_address(view);
+  guard_navigations(view);
+  watch_load_failures(window, view);
+  recover_from_renderer_deaths(view);
   g_signal_connect_object(view, "notify::title", G_CALLBACK(follow_title), window, G_CONNECT_DEFAULT);
   // Each handler holds its own reference to the application, as long as the view lives.
   g_signal_connect_data(view, "create", G_CALLBACK(on_create), g_object_ref(app), unref_application,
@@ -104,6 +111,7 @@ GtkWindow* build_browser_window(GtkApplication* app, const BrowserWindowSpec& op
   GtkWidget* overlay = gtk_overlay_new();
   gtk_overlay_set_child(GTK_OVERLAY(overlay), GTK_WIDGET(view));
   attach_notice_area(window, GTK_OVERLAY(overlay));
+  attach_progress_line(app, GTK_OVERLAY(overlay), view);
   gtk_box_append(GTK_BOX(box), overlay);
   gtk_window_set_child(window, box);
   gtk_window_set_default_size(window, options.web_view_size.width, options.web_view_size.height + menu_height);
