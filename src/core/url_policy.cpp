@@ -43,4 +43,12 @@ WindowRequestDecision decide_window_request(std::string_view requested, std::str
   return OpenInWindow{std::move(parsed), std::move(label)};
 }
 
+bool may_download(std::string_view requested, std::string_view requester_uri) {
+  if (requested.find('\0') != std::string_view::npos || is_local_origin_url(requester_uri)) return false;
+  const std::string text(requested);
+  UriPtr uri(g_uri_parse(text.c_str(), G_URI_FLAGS_ENCODED, nullptr), g_uri_unref);
+  if (!uri) return false;
+  return is_network_scheme(or_empty(g_uri_get_scheme(uri.get()))) && !or_empty(g_uri_get_host(uri.get())).empty();
+}
+
 }  // namespace vexo

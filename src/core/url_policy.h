@@ -22,4 +22,9 @@ using WindowRequestDecision = std::variant<OpenInWindow, RefuseRequest>;
 // by the web view that asked (the top document: frames inside it count as that page).
 WindowRequestDecision decide_window_request(std::string_view requested, std::string_view requester_uri);
 
+// A download is saved only from the network (http, https, with a host), and never for the start
+// page: it has nothing to download. `requester_uri` is the address of the document shown by the web
+// view the download came from ("" when it came from a window that had shown nothing yet).
+bool may_download(std::string_view requested, std::string_view requester_uri);
+
 }  // namespace vexo
