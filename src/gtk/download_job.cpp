@@ -164,10 +164,23 @@ void DownloadJob::on_finished(WebKitDownload*, gpointer data) {
   }
 }
 
+namespace {
+
+// The engine reports a transfer the server cut off before the announced length as finished; it is
+// not. (More than announced is a compressed transfer unpacked.)
+bool arrived_short(WebKitDownload* download) {
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  const guint64 announced = response ? webkit_uri_response_get_content_length(response) : 0;
+  return announced > 0 && webkit_download_get_received_data_length(download) < announced;
+}
+
+}  // namespace
+
 void DownloadJob::finish() {
   dismiss_notice(progress_.get());
   progress_ = {};
   if (name_.empty()) name_ = kFallbackName;
+  if (!error_code_ && arrived_short(download_.get())) error_code_ = WEBKIT_DOWNLOAD_ERROR_NETWORK;
   const bool ok = state_ == State::kRunning && !error_code_ && failure_text_.empty();
   const std::filesystem::path private_folder = std::exchange(private_folder_, {});
   state_ = State::kFinishing;

@@ -1,0 +1,213 @@
+#include "duties/duty_support.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "gtk/gobject.h"
+#include "gtk/notices.h"
+#include "support/desktop/desktop_session.h"
+#include "support/desktop/x11_windows.h"
+
+namespace vexo::test::duties {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string xdotool(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "xdotool");
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  GError* raw_error = nullptr;
+  gint status = 0;
+  const gboolean spawned = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                                        nullptr, &status, &raw_error);
+  GErrorPtr error(raw_error);
+  if (!spawned) return error ? error->message : "xdotool did not start";
+  return g_spawn_check_wait_status(status, nullptr) ? "" : "xdotool failed: " + arguments[1];
+}
+
+void walk(GtkWidget* widget, const std::function<bool(GtkWidget*)>& visit) {
+  if (!visit(widget)) return;
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+    walk(child, visit);
+  }
+}
+
+// The notice row (over the page) whose text starts with `prefix`.
+GtkWidget* notice_row(GtkWindow* window, std::string_view prefix) {
+  GtkWidget* found = nullptr;
+  walk(GTK_WIDGET(window), [&](GtkWidget* widget) {
+    if (found) return false;
+    if (!gtk_widget_has_css_class(widget, "vexo-aviso")) return true;
+    GtkWidget* label = gtk_widget_get_first_child(widget);
+    if (label && GTK_IS_LABEL(label) && std::string_view(gtk_label_get_text(GTK_LABEL(label))).starts_with(prefix)) {
+      found = widget;
+    }
+    return false;
+  });
+  return found;
+}
+
+void click_widget(GtkWindow* window, GtkWidget* widget) {
+  graphene_point_t centre = GRAPHENE_POINT_INIT(static_cast<float>(gtk_widget_get_width(widget)) / 2,
+                                                static_cast<float>(gtk_widget_get_height(widget)) / 2);
+  graphene_point_t in_window;
+  ASSERT_TRUE(gtk_widget_compute_point(widget, GTK_WIDGET(window), &centre, &in_window));
+  double surface_x = 0, surface_y = 0;
+  gtk_native_get_surface_transform(GTK_NATIVE(window), &surface_x, &surface_y);
+  const std::string failure = xdotool({"mousemove", "--window", std::to_string(x11_id(window)),
+                                       std::to_string(static_cast<int>(in_window.x + surface_x)),
+                                       std::to_string(static_cast<int>(in_window.y + surface_y)), "click", "1"});
+  ASSERT_EQ(failure, "");
+}
+
+GtkWindow* dialog_over(GtkWindow* parent) {
+  GtkWindow* found = nullptr;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item; item = item->next) {
+    GtkWindow* window = GTK_WINDOW(item->data);
+    if (parent && gtk_window_get_transient_for(window) == parent && gtk_widget_get_visible(GTK_WIDGET(window))) {
+      found = window;
+    }
+  }
+  g_list_free(toplevels);
+  return found;
+}
+
+}  // namespace
+
+fs::path use_download_folder(std::string_view name) {
+  const fs::path folder = desktop().root() / name;
+  const fs::path config = desktop().root() / "config";
+  std::ofstream(config / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << folder.string() << "\"\n";
+  return folder;
+}
+
+void register_default_application(const std::string& id, const std::vector<std::string>& content_types,
+                                  const fs::path& record) {
+  static std::map<std::string, std::string> defaults;  // content type -> desktop entry
+  const fs::path applications = desktop().data_home() / "applications";
+  fs::create_directories(applications);
+  const fs::path script = desktop().root() / (id + ".sh");
+  std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record.string() << "'\n";
+  fs::permissions(script, fs::perms::owner_all);
+  std::string types;
+  for (const auto& type : content_types) {
+    types += type + ";";
+    defaults[type] = id + ".desktop";
+  }
+  std::ofstream(applications / (id + ".desktop")) << "[Desktop Entry]\nType=Application\nName=" << id
+                                                  << "\nNoDisplay=true\nExec=" << script.string()
+                                                  << " %f\nMimeType=" << types << "\n";
+  std::ofstream list(desktop().root() / "config" / "mimeapps.list");
+  list << "[Default Applications]\n";
+  for (const auto& [type, entry] : defaults) list << type << "=" << entry << "\n";
+}
+
+std::vector<std::string> recorded_lines(const fs::path& record) {
+  std::vector<std::string> lines;
+  std::ifstream in(record);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string file_content(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "";
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string wait_for_notice(Client& client, std::string_view label, const std::function<bool(const std::string&)>& matches,
+                            std::chrono::milliseconds deadline) {
+  std::string found;
+  client.wait_until(
+      [&] {
+        for (const std::string& text : notice_texts(client.window(label))) {
+          if (matches(text)) found = text;
+        }
+        return !found.empty();
+      },
+      deadline);
+  return found;
+}
+
+std::string wait_for_notice_starting(Client& client, std::string_view label, std::string_view prefix,
+                                     std::chrono::milliseconds deadline) {
+  return wait_for_notice(client, label, [&](const std::string& text) { return text.starts_with(prefix); }, deadline);
+}
+
+void click_notice_button(Client& client, std::string_view label, std::string_view prefix, std::string_view button) {
+  GtkWindow* window = client.window(label);
+  ASSERT_NE(window, nullptr);
+  GtkWidget* row = notice_row(window, prefix);
+  ASSERT_NE(row, nullptr) << "no notice starting " << prefix;
+  GtkWidget* target = nullptr;
+  walk(row, [&](GtkWidget* widget) {
+    if (GTK_IS_BUTTON(widget) && gtk_button_get_label(GTK_BUTTON(widget)) &&
+        button == gtk_button_get_label(GTK_BUTTON(widget))) {
+      target = widget;
+    }
+    return !target;
+  });
+  ASSERT_NE(target, nullptr) << "the notice has no button " << button;
+  // The button must be laid out where the pointer goes.
+  client.wait_until([&] { return gtk_widget_get_mapped(target) && gtk_widget_get_width(target) > 0; });
+  click_widget(window, target);
+}
+
+DialogView wait_for_dialog(Client& client, std::string_view label, std::chrono::milliseconds deadline) {
+  DialogView view;
+  client.wait_until(
+      [&] {
+        view.window = dialog_over(client.window(label));
+        return view.window && gtk_widget_get_mapped(GTK_WIDGET(view.window)) && x11_id(view.window) != 0;
+      },
+      deadline);
+  if (!view.window) return view;
+  const char* title = gtk_window_get_title(view.window);
+  view.title = title ? title : "";
+  walk(GTK_WIDGET(view.window), [&](GtkWidget* widget) {
+    if (GTK_IS_BUTTON(widget)) {
+      const char* text = gtk_button_get_label(GTK_BUTTON(widget));
+      if (text) view.buttons.emplace_back(text);
+      return false;
+    }
+    if (GTK_IS_ENTRY(widget)) {
+      view.fields.emplace_back(gtk_editable_get_text(GTK_EDITABLE(widget)));
+      return false;
+    }
+    if (GTK_IS_LABEL(widget) && gtk_widget_get_visible(widget)) view.texts.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
+    return true;
+  });
+  return view;
+}
+
+bool no_dialog_over(Client& client, std::string_view label) { return dialog_over(client.window(label)) == nullptr; }
+
+void type_in(GtkWindow* dialog, std::string_view text) {
+  ASSERT_EQ(xdotool({"windowfocus", "--sync", std::to_string(x11_id(dialog))}), "");
+  ASSERT_EQ(xdotool({"type", "--delay", "15", "--", std::string(text)}), "");
+}
+
+void press_in(GtkWindow* dialog, std::string_view keys) {
+  ASSERT_EQ(xdotool({"windowfocus", "--sync", std::to_string(x11_id(dialog))}), "");
+  ASSERT_EQ(xdotool({"key", "--", std::string(keys)}), "");
+}
+
+}  // namespace vexo::test::duties
