@@ -34,58 +34,13 @@ void serve_report(HttpServer& server) {
 }
 
 // A file manager on the test's session bus that only records what it was asked to show.
-class FakeFileManager {
- public:
-  FakeFileManager() {
-    GError* raw_error = nullptr;
-    connection_ = GObjectPtr<GDBusConnection>::adopt(g_dbus_connection_new_for_address_sync(
-        std::getenv("DBUS_SESSION_BUS_ADDRESS"),
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &raw_error));
-    GErrorPtr error(raw_error);
-    if (!connection_) throw std::runtime_error(error ? error->message : "no session bus");
-    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
-        "<node><interface name='org.freedesktop.FileManager1'><method name='ShowItems'>"
-        "<arg type='as' name='uris' direction='in'/><arg type='s' name='startup_id' direction='in'/>"
-        "</method></interface></node>",
-        nullptr);
-    static const GDBusInterfaceVTable vtable = {on_call, nullptr, nullptr, {}};
-    registration_ = g_dbus_connection_register_object(connection_.get(), "/org/freedesktop/FileManager1",
-                                                      node->interfaces[0], &vtable, this, nullptr, nullptr);
-    g_dbus_node_info_unref(node);
-    owner_ = g_bus_own_name_on_connection(connection_.get(), "org.freedesktop.FileManager1",
-                                          G_BUS_NAME_OWNER_FLAGS_NONE, on_acquired, nullptr, this, nullptr);
-  }
-  ~FakeFileManager() {
-    g_bus_unown_name(owner_);
-    g_dbus_connection_unregister_object(connection_.get(), registration_);
-  }
-
-  bool ready() const { return acquired_; }
-  const std::vector<std::string>& shown() const { return shown_; }
-
- private:
-  static void on_acquired(GDBusConnection*, const gchar*, gpointer self) {
-    static_cast<FakeFileManager*>(self)->acquired_ = true;
-  }
-  static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
-                      GDBusMethodInvocation* invocation, gpointer self) {
-    GVariantIter* uris = nullptr;
-    const gchar* startup = nullptr;
-    g_variant_get(parameters, "(as&s)", &uris, &startup);
-    const gchar* uri = nullptr;
-    while (g_variant_iter_next(uris, "&s", &uri)) static_cast<FakeFileManager*>(self)->shown_.emplace_back(uri);
-    g_variant_iter_free(uris);
-    g_dbus_method_invocation_return_value(invocation, nullptr);
-  }
-
-  GObjectPtr<GDBusConnection> connection_;
-  guint registration_ = 0;
-  guint owner_ = 0;
-  bool acquired_ = false;
-  std::vector<std::string> shown_;
-};
+FakeBusService fake_file_manager() {
+  return FakeBusService("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                        "<interface name='org.freedesktop.FileManager1'><method name='ShowItems'>"
+                        "<arg type='as' name='uris' direction='in'/><arg type='s' name='startup_id' direction='in'/>"
+                        "</method></interface>",
+                        nullptr);
+}
 
 class SavedFiles : public testing::Test {
  protected:
@@ -128,12 +83,15 @@ TEST_F(SavedFiles, AbrirOpensTheSavedFileWithTheDefaultApplicationForItsType) {
 }
 
 TEST_F(SavedFiles, MostrarNaPastaAsksTheFileManagerToShowTheFile) {
-  FakeFileManager file_manager;
+  FakeBusService file_manager = fake_file_manager();
   ASSERT_TRUE(client.wait_until([&] { return file_manager.ready(); }));
   download_report();
   click_notice_button(client, kWindow, "Salvo em", "Mostrar na pasta");
-  EXPECT_TRUE(client.wait_until([&] { return !file_manager.shown().empty(); }));
-  EXPECT_EQ(file_manager.shown(), std::vector<std::string>{uri_of(folder / "relatorio.txt")});
+  ASSERT_TRUE(client.wait_until([&] { return !file_manager.calls().empty(); }));
+  ASSERT_EQ(file_manager.calls().size(), 1u);
+  GCharPtr shown(g_variant_print(file_manager.calls()[0].parameters, FALSE));
+  EXPECT_EQ(file_manager.calls()[0].method, "ShowItems");
+  EXPECT_EQ(std::string(shown.get()), "(['" + uri_of(folder / "relatorio.txt") + "'], '')");
   EXPECT_TRUE(recorded_lines(folders_opened).empty());
   EXPECT_TRUE(recorded_lines(opened).empty());
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -199,6 +200,47 @@ DialogView wait_for_dialog(Client& client, std::string_view label, std::chrono::
 }
 
 bool no_dialog_over(Client& client, std::string_view label) { return dialog_over(client.window(label)) == nullptr; }
+
+FakeBusService::FakeBusService(const std::string& name, const std::string& path, const std::string& interface_xml,
+                               Answer answer)
+    : path_(path), answer_(std::move(answer)) {
+  desktop();  // its session bus
+  GError* raw_error = nullptr;
+  connection_ = GObjectPtr<GDBusConnection>::adopt(g_dbus_connection_new_for_address_sync(
+      std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+      GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, &raw_error));
+  GErrorPtr error(raw_error);
+  if (!connection_) throw std::runtime_error(error ? error->message : "no session bus");
+  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(("<node>" + interface_xml + "</node>").c_str(), nullptr);
+  if (!node) throw std::runtime_error("bad interface description");
+  static const GDBusInterfaceVTable vtable = {on_call, nullptr, nullptr, {}};
+  registration_ =
+      g_dbus_connection_register_object(connection_.get(), path.c_str(), node->interfaces[0], &vtable, this, nullptr, nullptr);
+  g_dbus_node_info_unref(node);
+  owner_ = g_bus_own_name_on_connection(
+      connection_.get(), name.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
+      [](GDBusConnection*, const gchar*, gpointer self) { static_cast<FakeBusService*>(self)->acquired_ = true; },
+      nullptr, this, nullptr);
+}
+
+FakeBusService::~FakeBusService() {
+  g_bus_unown_name(owner_);
+  g_dbus_connection_unregister_object(connection_.get(), registration_);
+  for (Call& call : calls_) g_variant_unref(call.parameters);
+}
+
+void FakeBusService::on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+                             GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
+  auto* self = static_cast<FakeBusService*>(data);
+  self->calls_.push_back({method, g_variant_ref(parameters)});
+  g_dbus_method_invocation_return_value(invocation, self->answer_ ? self->answer_(method, parameters) : nullptr);
+}
+
+void FakeBusService::emit(const std::string& interface, const std::string& signal, GVariant* parameters) {
+  g_dbus_connection_emit_signal(connection_.get(), nullptr, path_.c_str(), interface.c_str(), signal.c_str(), parameters,
+                                nullptr);
+}
 
 void type_in(GtkWindow* dialog, std::string_view text) {
   ASSERT_EQ(xdotool({"windowfocus", "--sync", std::to_string(x11_id(dialog))}), "");

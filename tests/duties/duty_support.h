@@ -7,11 +7,13 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "gtk/gobject.h"
 #include "support/desktop/client.h"
 
 namespace vexo::test::duties {
@@ -57,5 +59,38 @@ bool no_dialog_over(Client& client, std::string_view label);
 // Real keys typed into the dialog (it is given the keyboard first).
 void type_in(GtkWindow* dialog, std::string_view text);
 void press_in(GtkWindow* dialog, std::string_view keys);
+
+// A service on the test's session bus (a file manager, a notification server) that answers each
+// call with what `answer` returns for it (a tuple of the method's out arguments, or nullptr for
+// none) and keeps the calls it got. It runs on the test's main loop.
+class FakeBusService {
+ public:
+  using Answer = std::function<GVariant*(const std::string& method, GVariant* parameters)>;
+  FakeBusService(const std::string& name, const std::string& path, const std::string& interface_xml, Answer answer);
+  ~FakeBusService();
+  FakeBusService(const FakeBusService&) = delete;
+  FakeBusService& operator=(const FakeBusService&) = delete;
+
+  bool ready() const { return acquired_; }  // it owns its name on the bus
+  struct Call {
+    std::string method;
+    GVariant* parameters;  // owned by the service
+  };
+  const std::vector<Call>& calls() const { return calls_; }
+  // Sends a signal of the service's interface to every listener.
+  void emit(const std::string& interface, const std::string& signal, GVariant* parameters);
+
+ private:
+  static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+                      GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
+
+  GObjectPtr<GDBusConnection> connection_;
+  std::string path_;
+  Answer answer_;
+  guint registration_ = 0;
+  guint owner_ = 0;
+  bool acquired_ = false;
+  std::vector<Call> calls_;
+};
 
 }  // namespace vexo::test::duties
