@@ -29,9 +29,7 @@ struct NameCase {
 
 class SafeName : public testing::TestWithParam<NameCase> {};
 
-TEST_P(SafeName, IsOneVisibleFileName) {
-  EXPECT_EQ(safe_file_name(GetParam().suggested), GetParam().safe);
-}
+TEST_P(SafeName, IsOneVisibleFileName) { EXPECT_EQ(safe_file_name(GetParam().suggested), GetParam().safe); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SafeName,
@@ -41,8 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"..\\..\\win.ini", "_.._win.ini"}, NameCase{"a/b/c.txt", "a_b_c.txt"},
                     // Never hidden, never "." or "..".
                     NameCase{".bashrc", "bashrc"}, NameCase{"...", "arquivo"}, NameCase{"..", "arquivo"},
-                    NameCase{" . oculto.txt", "oculto.txt"}, NameCase{"", "arquivo"},
-                    NameCase{"fim.  ", "fim"},
+                    NameCase{" . oculto.txt", "oculto.txt"}, NameCase{"", "arquivo"}, NameCase{"fim.  ", "fim"},
                     // No control characters or direction marks; broken UTF-8 is repaired.
                     NameCase{"linha\nnova\t.txt", "linha_nova_.txt"}, NameCase{"nul\x01\x7f.bin", "nul__.bin"},
                     NameCase{"clipe\u202Efxm.exe", "clipe_fxm.exe"}, NameCase{"c\xC2\x85.txt", "c_.txt"},
@@ -63,11 +60,13 @@ TEST(SafeName, LongNamesAreCutKeepingTheExtensionAndWholeCharacters) {
 }
 
 TEST(NumberedName, CountsBeforeTheExtension) {
-  const std::vector<std::tuple<std::string, int, std::string>> cases = {
-      {"clipe.mxf", 0, "clipe.mxf"},       {"clipe.mxf", 1, "clipe (1).mxf"},
-      {"clipe.mxf", 12, "clipe (12).mxf"}, {"LEIAME", 2, "LEIAME (2)"},
-      {"fitas.tar.gz", 1, "fitas (1).tar.gz"}, {"v1.2.final.mov", 3, "v1.2.final (3).mov"},
-      {"ponto.", 1, "ponto. (1)"}};
+  const std::vector<std::tuple<std::string, int, std::string>> cases = {{"clipe.mxf", 0, "clipe.mxf"},
+                                                                        {"clipe.mxf", 1, "clipe (1).mxf"},
+                                                                        {"clipe.mxf", 12, "clipe (12).mxf"},
+                                                                        {"LEIAME", 2, "LEIAME (2)"},
+                                                                        {"fitas.tar.gz", 1, "fitas (1).tar.gz"},
+                                                                        {"v1.2.final.mov", 3, "v1.2.final (3).mov"},
+                                                                        {"ponto.", 1, "ponto. (1)"}};
   for (const auto& [name, n, expected] : cases) EXPECT_EQ(numbered_name(name, n), expected) << name << " " << n;
 }
 
@@ -173,8 +172,8 @@ TEST_F(FreeName, AnExistingFileIsNeverReplacedAndTheNextNumberIsTaken) {
   EXPECT_TRUE(fs::is_directory(folder_ / "clipe (2).mxf"));
   EXPECT_FALSE(fs::exists(folder_ / "nada")) << "the link was not followed";
   EXPECT_EQ(read(folder_ / "clipe (4).mxf"), "novo");
-  EXPECT_EQ(names(), (std::set<std::string>{"clipe.mxf", "clipe (1).mxf", "clipe (2).mxf", "clipe (3).mxf",
-                                            "clipe (4).mxf"}));
+  EXPECT_EQ(names(),
+            (std::set<std::string>{"clipe.mxf", "clipe (1).mxf", "clipe (2).mxf", "clipe (3).mxf", "clipe (4).mxf"}));
 }
 
 TEST_F(FreeName, DownloadsOfOneNameFinishingTogetherKeepEveryFile) {
@@ -210,7 +209,8 @@ TEST_F(FreeName, DownloadsOfOneNameFinishingTogetherKeepEveryFile) {
 // hard links) refuses a name that exists and leaves both files as they were.
 TEST_F(FreeName, EveryWayOfTakingANameRefusesOneThatExists) {
   using Way = int (*)(const fs::path&, const fs::path&);
-  for (Way way : {&detail::rename_without_replacing, &detail::link_without_replacing, &detail::copy_without_replacing}) {
+  for (Way way :
+       {&detail::rename_without_replacing, &detail::link_without_replacing, &detail::copy_without_replacing}) {
     const fs::path from = write(folder_ / "novo", "novo");
     const fs::path to = write(folder_ / "antigo", "antigo");
     EXPECT_EQ(way(from, to), EEXIST);

@@ -24,7 +24,8 @@ constexpr char kWindow[] = "principal";
 // Every byte value, so a download that changes any byte shows.
 std::string clip_bytes(char seed, std::size_t size = 300 * 1024) {
   std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + static_cast<unsigned char>(seed)) & 0xFF);
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<char>((i * 7 + static_cast<unsigned char>(seed)) & 0xFF);
   return bytes;
 }
 
@@ -37,10 +38,11 @@ class Downloads : public testing::Test {
  protected:
   Downloads() : folder(use_download_folder()), client() {
     server.route("/pagina", [](const HttpRequest&) {
-      return HttpResponse{.body = "<!doctype html><title>Clipes</title>"
-                                  "<a id=anexo href='/anexo'>anexo</a> <a id=clipe href='/clipe.mxf'>clipe</a> "
-                                  "<a id=nova target=_blank href='/anexo'>nova janela</a>"
-                                  "<a id=lento href='/lento'>lento</a> <a id=cortado href='/cortado'>cortado</a>"};
+      return HttpResponse{.body =
+                              "<!doctype html><title>Clipes</title>"
+                              "<a id=anexo href='/anexo'>anexo</a> <a id=clipe href='/clipe.mxf'>clipe</a> "
+                              "<a id=nova target=_blank href='/anexo'>nova janela</a>"
+                              "<a id=lento href='/lento'>lento</a> <a id=cortado href='/cortado'>cortado</a>"};
     });
     server.route("/anexo", [this](const HttpRequest&) {
       return HttpResponse{.content_type = "application/octet-stream",
@@ -52,9 +54,7 @@ class Downloads : public testing::Test {
     });
   }
 
-  void open_page() {
-    ASSERT_TRUE(client.load(kWindow, server.base() + "/pagina"));
-  }
+  void open_page() { ASSERT_TRUE(client.load(kWindow, server.base() + "/pagina")); }
 
   std::string disposition = "attachment; filename=\"clipe.mxf\"";
   std::string attachment_body = clip_bytes('a');
@@ -90,7 +90,8 @@ TEST_F(Downloads, TwoDownloadsOfOneNameAtOnceKeepBothFilesAndTheOneBefore) {
   std::atomic<int> served{0};
   server.route_raw("/lento", [&](int fd, const HttpRequest&) {
     const std::string& body = served++ == 0 ? first : second;
-    send_all(fd, head(body.size(), "Content-Disposition: attachment; filename=\"clipe.mxf\"\r\n") + body.substr(0, 1000));
+    send_all(fd,
+             head(body.size(), "Content-Disposition: attachment; filename=\"clipe.mxf\"\r\n") + body.substr(0, 1000));
     // Both downloads are running before either ends.
     server.wait_for("/lento", 2, 20s);
     send_all(fd, body.substr(1000));
@@ -101,13 +102,18 @@ TEST_F(Downloads, TwoDownloadsOfOneNameAtOnceKeepBothFilesAndTheOneBefore) {
   ASSERT_FALSE(wait_for_notice_starting(client, kWindow, "Baixando clipe.mxf").empty());
   op.click("#lento");
 
-  ASSERT_TRUE(client.wait_until([&] {
-    return names_in(folder) == std::vector<std::string>{"clipe (1).mxf", "clipe (2).mxf", "clipe.mxf"};
-  }, 20s)) << testing::PrintToString(names_in(folder));
+  ASSERT_TRUE(client.wait_until(
+      [&] {
+        return names_in(folder) == std::vector<std::string>{"clipe (1).mxf", "clipe (2).mxf", "clipe.mxf"};
+      },
+      20s))
+      << testing::PrintToString(names_in(folder));
   EXPECT_EQ(file_content(folder / "clipe.mxf"), "editado pelo operador");
   const std::set<std::string> saved = {file_content(folder / "clipe (1).mxf"), file_content(folder / "clipe (2).mxf")};
   EXPECT_EQ(saved, (std::set<std::string>{first, second}));
-  EXPECT_FALSE(wait_for_notice(client, kWindow, [](const std::string& t) { return t == "Salvo em Downloads: clipe (2).mxf"; }).empty());
+  EXPECT_FALSE(wait_for_notice(client, kWindow, [](const std::string& t) {
+                 return t == "Salvo em Downloads: clipe (2).mxf";
+               }).empty());
 }
 
 // Names the server suggests that reach for other folders, hide the file or carry control characters
@@ -138,15 +144,16 @@ TEST_F(Downloads, ANameThatPointsElsewhereLandsSafelyInsideTheFolder) {
   for (const Case& c : cases) expected.push_back(c.saved);
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names_in(folder), expected);
-  EXPECT_TRUE(names_in(desktop().root()) == (std::vector<std::string>{"Downloads", "cache", "config", "data", "runtime",
-                                                                      "session-bus.conf"}))
+  EXPECT_TRUE(names_in(desktop().root()) ==
+              (std::vector<std::string>{"Downloads", "cache", "config", "data", "runtime", "session-bus.conf"}))
       << testing::PrintToString(names_in(desktop().root()));
 }
 
 TEST_F(Downloads, ADownloadCutOffByTheServerLeavesNoFileAndSaysSo) {
   server.route_raw("/cortado", [&](int fd, const HttpRequest&) {
     const std::string body = clip_bytes('c');
-    send_all(fd, head(body.size(), "Content-Disposition: attachment; filename=\"clipe.mxf\"\r\n") + body.substr(0, 50000));
+    send_all(fd,
+             head(body.size(), "Content-Disposition: attachment; filename=\"clipe.mxf\"\r\n") + body.substr(0, 50000));
   });  // the connection closes with most of the body missing
   open_page();
   Operator op(client);
@@ -159,7 +166,8 @@ TEST_F(Downloads, ADownloadCutOffByTheServerLeavesNoFileAndSaysSo) {
 TEST_F(Downloads, CancellingARunningDownloadLeavesNoFile) {
   server.route_raw("/lento", [&](int fd, const HttpRequest&) {
     const std::string body = clip_bytes('l');
-    send_all(fd, head(body.size(), "Content-Disposition: attachment; filename=\"clipe.mxf\"\r\n") + body.substr(0, 1000));
+    send_all(fd,
+             head(body.size(), "Content-Disposition: attachment; filename=\"clipe.mxf\"\r\n") + body.substr(0, 1000));
     hold_open(fd, server);
   });
   open_page();
@@ -183,7 +191,9 @@ TEST_F(Downloads, ADownloadOpenedInANewWindowLeavesNoEmptyWindow) {
       << testing::PrintToString(client.labels());
 
   client.js(kWindow, "window.open('/anexo', 'baixar')");
-  EXPECT_FALSE(wait_for_notice(client, kWindow, [](const std::string& t) { return t == "Salvo em Downloads: clipe (1).mxf"; }).empty());
+  EXPECT_FALSE(wait_for_notice(client, kWindow, [](const std::string& t) {
+                 return t == "Salvo em Downloads: clipe (1).mxf";
+               }).empty());
   EXPECT_TRUE(client.wait_until([&] { return client.labels() == std::vector<std::string>{kWindow}; }))
       << testing::PrintToString(client.labels());
 }

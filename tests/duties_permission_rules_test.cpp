@@ -81,7 +81,8 @@ TEST(NotificationAnswers, AnythingUnreadableIsNoAnswer) {
 TEST(NotificationAnswers, KeepOnlyTheNewestServers) {
   NotificationAnswers answers;
   const auto origin = [](std::size_t i) { return "http://servidor-" + std::to_string(i); };
-  for (std::size_t i = 0; i <= NotificationAnswers::kMaxOrigins; ++i) answers.remember(origin(i), NotificationAnswer::kAllow);
+  for (std::size_t i = 0; i <= NotificationAnswers::kMaxOrigins; ++i)
+    answers.remember(origin(i), NotificationAnswer::kAllow);
   EXPECT_EQ(answers.find(origin(0)), std::nullopt) << "the oldest answer goes";
   EXPECT_EQ(answers.find(origin(1)), NotificationAnswer::kAllow);
   EXPECT_EQ(answers.find(origin(NotificationAnswers::kMaxOrigins)), NotificationAnswer::kAllow);

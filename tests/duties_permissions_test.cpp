@@ -13,8 +13,7 @@ namespace vexo::test::duties {
 namespace {
 
 constexpr char kWindow[] = "principal";
-constexpr char kAsk[] =
-    "window.resposta = null; Notification.requestPermission().then(r => { window.resposta = r; });";
+constexpr char kAsk[] = "window.resposta = null; Notification.requestPermission().then(r => { window.resposta = r; });";
 constexpr char kAnswer[] = "return window.resposta";
 constexpr char kQueried[] = "return (await navigator.permissions.query({name: 'notifications'})).state";
 
@@ -152,6 +151,30 @@ TEST_F(Notifications, AnAllowedNotificationIsShownByTheDesktop) {
   // The operator clicks it on the desktop: the page hears of it.
   desktop_notifications.emit("org.freedesktop.Notifications", "ActionInvoked", g_variant_new("(us)", 7u, "default"));
   EXPECT_TRUE(client.wait_until([&] { return client.js(kWindow, "return window.clicada") == true; }));
+}
+
+// Microphone and camera are asked the same way every time the page asks, never remembered.
+TEST_F(Notifications, MicrophoneAndCameraAreAskedEachTimeAndNotRemembered) {
+  Client client;
+  // The test machine has no microphone or camera: the engine's stand-ins take their place.
+  webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(client.view(kWindow)), TRUE);
+  const std::string question =
+      "O servidor 127.0.0.1:" + std::to_string(server.port()) + " quer usar o microfone e a câmera";
+  for (const auto& [button, answer] : {std::pair{"Bloquear", "NotAllowedError"}, std::pair{"Permitir", "ok"},
+                                       std::pair{"Bloquear", "NotAllowedError"}}) {
+    SCOPED_TRACE(button);
+    ASSERT_TRUE(client.load(kWindow, server.base() + "/painel"));
+    client.js(kWindow,
+              "window.resposta = null; navigator.mediaDevices.getUserMedia({audio: true, video: true})"
+              ".then(s => { s.getTracks().forEach(t => t.stop()); window.resposta = 'ok'; },"
+              " e => { window.resposta = e.name; });");
+    EXPECT_EQ(wait_for_notice_starting(client, kWindow, "O servidor"), question);
+    click_notice_button(client, kWindow, question, button);
+    EXPECT_TRUE(client.wait_until([&] { return !client.js(kWindow, kAnswer).is_null(); }));
+    EXPECT_EQ(client.js(kWindow, kAnswer), answer);
+  }
+  EXPECT_EQ(file_content(desktop().client_data_dir() / "notification-permissions.json"), "")
+      << "nothing was remembered";
 }
 
 TEST(StartPagePermissions, TheStartPageIsNeverAsked) {

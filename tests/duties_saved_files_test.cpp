@@ -137,9 +137,8 @@ TEST(StartPage, NeverDownloads) {
   client.js(kWindow, "const a = document.createElement('a'); a.href = '" + server.base() +
                          "/relatorio'; a.download = 'x'; document.body.append(a); a.click();");
   // The answer has come and the page's load is over: the engine has handed the download over by now.
-  ASSERT_TRUE(client.wait_until([&] {
-    return server.count("/relatorio") == 1 && !webkit_web_view_is_loading(client.view(kWindow));
-  }));
+  ASSERT_TRUE(client.wait_until(
+      [&] { return server.count("/relatorio") == 1 && !webkit_web_view_is_loading(client.view(kWindow)); }));
   ASSERT_TRUE(client.load(kWindow, server.base() + "/pagina"));
   client.js(kWindow, "document.getElementById('relatorio').href = '/outro'");
   Operator op(client);

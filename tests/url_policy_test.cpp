@@ -93,7 +93,9 @@ TEST(DownloadRequest, IsSavedOnlyFromTheNetworkAndNeverForTheStartPage) {
       {std::string("http://127.0.0.1:8080/a\0b", 26), kServerPage, false},
       {"", kServerPage, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(vexo::may_download(c.requested, c.requester), c.saved) << c.requested << " from " << c.requester;
+  for (const Case& c : cases) {
+    EXPECT_EQ(vexo::may_download(c.requested, c.requester), c.saved) << c.requested << " from " << c.requester;
+  }
 }
 
 }  // namespace

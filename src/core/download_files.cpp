@@ -58,8 +58,8 @@ bool copy_contents(int from, int to) {
 
 // The file system cannot do what was asked in this way: try the next one.
 bool unsupported(int error_number) {
-  return error_number == EINVAL || error_number == ENOSYS || error_number == ENOTSUP ||
-         error_number == EOPNOTSUPP || error_number == EPERM || error_number == EMLINK;
+  return error_number == EINVAL || error_number == ENOSYS || error_number == ENOTSUP || error_number == EOPNOTSUPP ||
+         error_number == EPERM || error_number == EMLINK;
 }
 
 // Puts `from` at `to`, in the first of the three ways the file system supports.

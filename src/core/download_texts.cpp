@@ -54,6 +54,8 @@ std::string too_many(int limit) {
 
 std::string not_opened(std::string_view name) { return joined({"Nenhum aplicativo abriu ", name, "."}); }
 
-std::string folder_not_shown(std::string_view folder) { return joined({"A pasta ", folder, " não pôde ser mostrada."}); }
+std::string folder_not_shown(std::string_view folder) {
+  return joined({"A pasta ", folder, " não pôde ser mostrada."});
+}
 
 }  // namespace vexo::download_texts

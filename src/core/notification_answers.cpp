@@ -1,7 +1,6 @@
 #include "core/notification_answers.h"
 
 #include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 #include "core/web_origin.h"
@@ -40,7 +39,8 @@ NotificationAnswers NotificationAnswers::parse(std::string_view json) {
 std::string NotificationAnswers::serialise() const {
   auto list = nlohmann::json::array();
   for (const Entry& entry : entries_) {
-    list.push_back({{"origin", entry.origin}, {"answer", entry.answer == NotificationAnswer::kAllow ? kAllow : kBlock}});
+    list.push_back(
+        {{"origin", entry.origin}, {"answer", entry.answer == NotificationAnswer::kAllow ? kAllow : kBlock}});
   }
   return nlohmann::json{{"version", 1}, {"notifications", list}}.dump(2) + "\n";
 }

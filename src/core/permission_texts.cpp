@@ -5,10 +5,14 @@ namespace {
 
 std::string_view wish(Asked asked) {
   switch (asked) {
-    case Asked::kNotifications: return "mostrar notificações";
-    case Asked::kMicrophone: return "usar o microfone";
-    case Asked::kCamera: return "usar a câmera";
-    case Asked::kMicrophoneAndCamera: return "usar o microfone e a câmera";
+    case Asked::kNotifications:
+      return "mostrar notificações";
+    case Asked::kMicrophone:
+      return "usar o microfone";
+    case Asked::kCamera:
+      return "usar a câmera";
+    case Asked::kMicrophoneAndCamera:
+      return "usar o microfone e a câmera";
   }
   return "";
 }

@@ -20,13 +20,18 @@ DialogState* state_of(GtkWindow* dialog) {
   return static_cast<DialogState*>(g_object_get_data(G_OBJECT(dialog), kStateKey));
 }
 
-void finish(GtkWindow* dialog, bool accepted) {
+// Every way a dialog ends comes here, from a GTK callback: nothing may escape it.
+void finish(GtkWindow* dialog, bool accepted) noexcept {
   DialogState* state = state_of(dialog);
   if (!state || state->done) return;
   state->done = true;
-  DialogAnswer answer{accepted, {}};
-  for (GtkEditable* field : state->fields) answer.values.emplace_back(gtk_editable_get_text(field));
   auto answered = std::move(state->answered);
+  DialogAnswer answer{accepted, {}};
+  try {
+    for (GtkEditable* field : state->fields) answer.values.emplace_back(gtk_editable_get_text(field));
+  } catch (...) {
+    answer = DialogAnswer{};
+  }
   gtk_window_destroy(dialog);
   try {
     if (answered) answered(answer);
@@ -91,10 +96,9 @@ GtkWidget* make_button(const std::string& label, GCallback on_clicked, GtkWindow
 void add_escape(GtkWindow* dialog) {
   GtkEventController* shortcuts = gtk_shortcut_controller_new();
   gtk_shortcut_controller_set_scope(GTK_SHORTCUT_CONTROLLER(shortcuts), GTK_SHORTCUT_SCOPE_GLOBAL);
-  gtk_shortcut_controller_add_shortcut(
-      GTK_SHORTCUT_CONTROLLER(shortcuts),
-      gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0)),
-                       gtk_callback_action_new(on_escape, nullptr, nullptr)));
+  gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(shortcuts),
+                                       gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0)),
+                                                        gtk_callback_action_new(on_escape, nullptr, nullptr)));
   gtk_widget_add_controller(GTK_WIDGET(dialog), shortcuts);
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The one modal dialog the client shows over a window for its pages and servers: a message, an
+// optional warning, text fields, an accept button and a cancel button.
+
 #include <gtk/gtk.h>
 
 #include <functional>
@@ -8,8 +11,6 @@
 
 namespace vexo {
 
-// The one modal dialog the client shows over a window for its pages and servers: a message, an
-// optional warning, text fields, an accept button and a cancel button.
 struct DialogField {
   std::string label;  // "" for a field without a label (a page's prompt)
   std::string text;   // what it holds at first

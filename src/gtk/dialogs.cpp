@@ -57,7 +57,8 @@ void answer_page(WebKitScriptDialog* dialog, const DialogAnswer& answer) {
       webkit_script_dialog_confirm_set_confirmed(dialog, answer.accepted);
       break;
     case WEBKIT_SCRIPT_DIALOG_PROMPT:
-      if (answer.accepted && !answer.values.empty()) webkit_script_dialog_prompt_set_text(dialog, answer.values[0].c_str());
+      if (answer.accepted && !answer.values.empty())
+        webkit_script_dialog_prompt_set_text(dialog, answer.values[0].c_str());
       break;
     case WEBKIT_SCRIPT_DIALOG_ALERT:
       break;

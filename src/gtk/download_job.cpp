@@ -29,12 +29,22 @@ std::optional<double> known_fraction(WebKitDownload* download) {
   return webkit_download_get_estimated_progress(download);
 }
 
+// The engine reports a transfer the server cut off before the announced length as finished; it is
+// not. (More than announced is a compressed transfer unpacked.)
+bool arrived_short(WebKitDownload* download) {
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  const guint64 announced = response ? webkit_uri_response_get_content_length(response) : 0;
+  return announced > 0 && webkit_download_get_received_data_length(download) < announced;
+}
+
 std::string failure_text(gint code, const std::string& name, const std::string& folder) {
   switch (code) {
-    case WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER: return download_texts::cancelled(name);
+    case WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER:
+      return download_texts::cancelled(name);
     case WEBKIT_DOWNLOAD_ERROR_DESTINATION:
       return download_texts::not_saved(name, folder, "o arquivo não pôde ser gravado");
-    default: return download_texts::failed(name);
+    default:
+      return download_texts::failed(name);
   }
 }
 
@@ -133,7 +143,8 @@ void DownloadJob::show_progress() {
   NoticeAction cancel{std::string(download_texts::kCancel), [weak = weak_from_this()] {
                         if (auto self = weak.lock()) webkit_download_cancel(self->download_.get());
                       }};
-  progress_ = show_notice(notice_window(), Notice{.text = text, .actions = {cancel}, .lifetime = std::chrono::seconds(0)});
+  progress_ =
+      show_notice(notice_window(), Notice{.text = text, .actions = {cancel}, .lifetime = std::chrono::seconds(0)});
 }
 
 void DownloadJob::on_received_data(WebKitDownload* download, guint64, gpointer data) {
@@ -164,18 +175,6 @@ void DownloadJob::on_finished(WebKitDownload*, gpointer data) {
   }
 }
 
-namespace {
-
-// The engine reports a transfer the server cut off before the announced length as finished; it is
-// not. (More than announced is a compressed transfer unpacked.)
-bool arrived_short(WebKitDownload* download) {
-  WebKitURIResponse* response = webkit_download_get_response(download);
-  const guint64 announced = response ? webkit_uri_response_get_content_length(response) : 0;
-  return announced > 0 && webkit_download_get_received_data_length(download) < announced;
-}
-
-}  // namespace
-
 void DownloadJob::finish() {
   dismiss_notice(progress_.get());
   progress_ = {};
@@ -192,17 +191,19 @@ void DownloadJob::finish() {
         return {};
       });
     }
-    end_with(!failure_text_.empty() ? failure_text_
-                                    : failure_text(error_code_.value_or(WEBKIT_DOWNLOAD_ERROR_NETWORK), name_, folder_name_));
+    end_with(!failure_text_.empty()
+                 ? failure_text_
+                 : failure_text(error_code_.value_or(WEBKIT_DOWNLOAD_ERROR_NETWORK), name_, folder_name_));
     return;
   }
-  run_off_main_loop([weak = weak_from_this(), private_folder, folder = folder_, name = name_]() -> MainLoopContinuation {
-    MoveOutcome moved = move_to_free_name(private_folder / name, folder, name);
-    remove_private_folder(private_folder);
-    return [weak, moved] {
-      if (auto self = weak.lock()) self->saved(moved.name, moved.failure);
-    };
-  });
+  run_off_main_loop(
+      [weak = weak_from_this(), private_folder, folder = folder_, name = name_]() -> MainLoopContinuation {
+        MoveOutcome moved = move_to_free_name(private_folder / name, folder, name);
+        remove_private_folder(private_folder);
+        return [weak, moved] {
+          if (auto self = weak.lock()) self->saved(moved.name, moved.failure);
+        };
+      });
 }
 
 void DownloadJob::saved(const std::string& final_name, const std::string& failure) {

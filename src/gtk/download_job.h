@@ -1,5 +1,12 @@
 #pragma once
 
+// One download from the moment the engine starts it until its file has its final name (or is gone):
+// the engine writes into a private folder inside the download folder; once it finishes, the file
+// takes the first free numbered name there ("clipe (1).mxf"); a failed or cancelled download leaves
+// nothing. Its notices go to the window of the web view it came from (or, once that closed, to the
+// window the operator is in): progress with "Cancelar", then where it was saved with "Abrir" and
+// "Mostrar na pasta", or why it was not.
+
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
@@ -12,12 +19,6 @@
 
 namespace vexo {
 
-// One download from the moment the engine starts it until its file has its final name (or is gone):
-// the engine writes into a private folder inside the download folder; once it finishes, the file
-// takes the first free numbered name there ("clipe (1).mxf"); a failed or cancelled download leaves
-// nothing. Its notices go to the window of the web view it came from (or, once that closed, to the
-// window the operator is in): progress with "Cancelar", then where it was saved with "Abrir" and
-// "Mostrar na pasta", or why it was not.
 class DownloadJob : public std::enable_shared_from_this<DownloadJob> {
  public:
   DownloadJob(GtkApplication* app, WebKitDownload* download, WebKitWebView* source, std::filesystem::path folder);
@@ -56,8 +57,8 @@ class DownloadJob : public std::enable_shared_from_this<DownloadJob> {
   std::filesystem::path private_folder_;  // where the engine writes; empty until made
   std::string name_;                      // the safe name the file is meant to get
   State state_ = State::kNaming;
-  std::optional<gint> error_code_;        // why the engine failed it
-  std::string failure_text_;              // set when the client itself ended it
+  std::optional<gint> error_code_;  // why the engine failed it
+  std::string failure_text_;        // set when the client itself ended it
   GObjectPtr<GtkWidget> progress_;
   long shown_percent_ = -1;
   guint64 shown_bytes_ = 0;

@@ -105,7 +105,10 @@ void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpoint
 }
 
 void on_shutdown(GApplication* app, gpointer) {
-  for (const auto& job : jobs_of(GTK_APPLICATION(app))) job->abandon();
+  try {
+    for (const auto& job : jobs_of(GTK_APPLICATION(app))) job->abandon();
+  } catch (...) {
+  }
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {

@@ -1,10 +1,5 @@
 #pragma once
 
-#include <gtk/gtk.h>
-#include <webkit/webkit.h>
-
-namespace vexo {
-
 // Downloads kept and shown. Whatever a page downloads (an attachment, a link to a type the engine
 // cannot show, the context menu's "Baixar arquivo") is saved in the desktop's download folder under
 // the name its server suggests, made safe and unique: an existing file is never replaced. The window
@@ -12,6 +7,11 @@ namespace vexo {
 // clipe.mxf") with "Abrir" and "Mostrar na pasta", or why it was not. A secondary window that was
 // opened only for a download closes itself once the download starts. Only network addresses are
 // downloaded, and never for the start page.
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+namespace vexo {
 
 // Once per application: takes over the downloads of its network session.
 void install_downloads(GtkApplication* app, WebKitNetworkSession* session);

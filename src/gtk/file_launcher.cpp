@@ -1,5 +1,6 @@
 #include "gtk/file_launcher.h"
 
+#include <memory>
 #include <string>
 
 #include "core/download_texts.h"
@@ -29,8 +30,11 @@ std::string uri_of(const std::filesystem::path& path) {
   return uri ? uri.get() : "";
 }
 
-void tell_failure(Launch& launch) {
-  if (auto window = launch.window.lock()) show_notice(window.get(), Notice{.text = launch.failure_text});
+void tell_failure(Launch& launch) noexcept {
+  try {
+    if (auto window = launch.window.lock()) show_notice(window.get(), Notice{.text = launch.failure_text});
+  } catch (...) {
+  }
 }
 
 void on_launched(GObject*, GAsyncResult* result, gpointer data) {
@@ -73,7 +77,10 @@ void on_shown_by_file_manager(GObject* connection, GAsyncResult* result, gpointe
     g_variant_unref(reply);
     return;
   }
-  if (auto window = request->window.lock()) open_folder(window.get(), request->folder);
+  try {
+    if (auto window = request->window.lock()) open_folder(window.get(), request->folder);
+  } catch (...) {
+  }
 }
 
 }  // namespace

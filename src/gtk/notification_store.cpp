@@ -28,7 +28,8 @@ void free_origins(GList* list) {
 // The read blocks the main loop once, at start-up, for a file of at most a few kilobytes on the
 // local disk; the engine needs the answers before its first web process starts.
 NotificationStore::NotificationStore(std::filesystem::path file)
-    : file_(std::move(file)), answers_(NotificationAnswers::parse(read_small_file(file_, kMaxFileBytes).value_or(""))) {}
+    : file_(std::move(file)),
+      answers_(NotificationAnswers::parse(read_small_file(file_, kMaxFileBytes).value_or(""))) {}
 
 void NotificationStore::remember(const std::string& origin, NotificationAnswer answer) {
   answers_.remember(origin, answer);

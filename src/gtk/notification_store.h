@@ -1,5 +1,9 @@
 #pragma once
 
+// The operator's remembered answers to servers asking to show notifications, in a small file of the
+// data folder, and what the engine needs of them: new web processes start knowing them, so a page
+// that only looks at Notification.permission sees the answer too.
+
 #include <webkit/webkit.h>
 
 #include <filesystem>
@@ -11,9 +15,6 @@
 
 namespace vexo {
 
-// The operator's remembered answers to servers asking to show notifications, in a small file of the
-// data folder, and what the engine needs of them: new web processes start knowing them, so a page
-// that only looks at Notification.permission sees the answer too.
 class NotificationStore : public std::enable_shared_from_this<NotificationStore> {
  public:
   // Reads the file: once, at start-up, before any page exists.

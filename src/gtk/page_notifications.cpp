@@ -20,7 +20,9 @@ struct Shown {
 };
 using ShownList = std::deque<Shown>;
 
-ShownList& shown_of(GtkApplication* app) { return *static_cast<ShownList*>(g_object_get_data(G_OBJECT(app), kShownKey)); }
+ShownList& shown_of(GtkApplication* app) {
+  return *static_cast<ShownList*>(g_object_get_data(G_OBJECT(app), kShownKey));
+}
 
 std::string desktop_id(WebKitNotification* notification) {
   return "pagina-" + std::to_string(webkit_notification_get_id(notification));
@@ -33,13 +35,16 @@ void forget(GtkApplication* app, const std::string& id) {
 
 // The page withdrew it, or left.
 void on_closed(WebKitNotification* notification, gpointer app) {
-  const std::string id = desktop_id(notification);
-  g_application_withdraw_notification(G_APPLICATION(app), id.c_str());
-  forget(GTK_APPLICATION(app), id);
+  try {
+    const std::string id = desktop_id(notification);
+    g_application_withdraw_notification(G_APPLICATION(app), id.c_str());
+    forget(GTK_APPLICATION(app), id);
+  } catch (...) {
+  }
 }
 
 void on_clicked(GSimpleAction*, GVariant* parameter, gpointer app) {
-  const std::string id = parameter ? g_variant_get_string(parameter, nullptr) : "";
+  const char* id = parameter ? g_variant_get_string(parameter, nullptr) : "";
   for (const Shown& entry : shown_of(GTK_APPLICATION(app))) {
     if (entry.id != id) continue;
     auto view = entry.view.lock();
@@ -50,7 +55,7 @@ void on_clicked(GSimpleAction*, GVariant* parameter, gpointer app) {
   }
 }
 
-gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification, gpointer app) {
+void show_on_desktop(GtkApplication* app, WebKitWebView* view, WebKitNotification* notification) {
   const std::string id = desktop_id(notification);
   const char* title = webkit_notification_get_title(notification);
   const char* body = webkit_notification_get_body(notification);
@@ -59,8 +64,8 @@ gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notificat
   const std::string action = std::string("app.") + kClickedAction;
   g_notification_set_default_action_and_target(desktop.get(), action.c_str(), "s", id.c_str());
 
-  ShownList& shown = shown_of(GTK_APPLICATION(app));
-  forget(GTK_APPLICATION(app), id);
+  ShownList& shown = shown_of(app);
+  forget(app, id);
   if (shown.size() >= kMaxShown) {
     g_application_withdraw_notification(G_APPLICATION(app), shown.front().id.c_str());
     shown.pop_front();
@@ -68,6 +73,13 @@ gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notificat
   shown.push_back({id, GWeakPtr<WebKitNotification>(notification), GWeakPtr<WebKitWebView>(view)});
   g_signal_connect_object(notification, "closed", G_CALLBACK(on_closed), app, G_CONNECT_DEFAULT);
   g_application_send_notification(G_APPLICATION(app), id.c_str(), desktop.get());
+}
+
+gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification, gpointer app) {
+  try {
+    show_on_desktop(GTK_APPLICATION(app), view, notification);
+  } catch (...) {
+  }
   return TRUE;
 }
 

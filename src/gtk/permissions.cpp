@@ -80,13 +80,14 @@ void ask(WebKitWebView* view, WebKitPermissionRequest* request, Asked asked, con
   auto question = std::make_shared<Question>(Question{asked, origin.serialised(), std::move(store), {}});
   question->requests.push_back(GObjectPtr<WebKitPermissionRequest>::share(request));
   questions.push_back(question);
-  show_notice(window, Notice{
-                          .text = permission_texts::question(asked, origin.label()),
-                          .actions = {{std::string(permission_texts::kAllow), [question] { question->answer(true, true); }},
-                                      {std::string(permission_texts::kBlock), [question] { question->answer(false, true); }}},
-                          .lifetime = std::chrono::seconds(0),
-                          .closed = [question] { question->answer(false, false); },
-                      });
+  show_notice(window,
+              Notice{
+                  .text = permission_texts::question(asked, origin.label()),
+                  .actions = {{std::string(permission_texts::kAllow), [question] { question->answer(true, true); }},
+                              {std::string(permission_texts::kBlock), [question] { question->answer(false, true); }}},
+                  .lifetime = std::chrono::seconds(0),
+                  .closed = [question] { question->answer(false, false); },
+              });
 }
 
 std::optional<Asked> media_asked(WebKitUserMediaPermissionRequest* request) {
@@ -109,7 +110,7 @@ void decide(GtkApplication* app, WebKitWebView* view, WebKitPermissionRequest* r
     StorePtr store = store_of(app);
     if (const auto answer = store->find(origin->serialised())) {
       *answer == NotificationAnswer::kAllow ? webkit_permission_request_allow(request)
-                                             : webkit_permission_request_deny(request);
+                                            : webkit_permission_request_deny(request);
       return;
     }
     ask(view, request, Asked::kNotifications, *origin, std::move(store));
@@ -125,7 +126,8 @@ void decide(GtkApplication* app, WebKitWebView* view, WebKitPermissionRequest* r
 }
 
 gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer app) {
-  const bool engine_rule = WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request) || WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request);
+  const bool engine_rule =
+      WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request) || WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request);
   if (engine_rule && web_origin_of(committed_address(view))) return FALSE;
   try {
     decide(GTK_APPLICATION(app), view, request);
@@ -135,25 +137,34 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   return TRUE;
 }
 
+WebKitPermissionState remembered_state(GtkApplication* app, WebKitPermissionStateQuery* query) {
+  WebKitSecurityOrigin* security = webkit_permission_state_query_get_security_origin(query);
+  GCharPtr text(security ? webkit_security_origin_to_string(security) : nullptr);
+  const auto origin = text ? web_origin_of(text.get()) : std::nullopt;
+  if (!origin) return WEBKIT_PERMISSION_STATE_DENIED;  // the start page
+  const auto answer = store_of(app)->find(origin->serialised());
+  if (!answer) return WEBKIT_PERMISSION_STATE_PROMPT;
+  return *answer == NotificationAnswer::kAllow ? WEBKIT_PERMISSION_STATE_GRANTED : WEBKIT_PERMISSION_STATE_DENIED;
+}
+
 // navigator.permissions.query({name: "notifications"}) answers what the operator said.
 gboolean on_query_permission_state(WebKitWebView*, WebKitPermissionStateQuery* query, gpointer app) {
   const char* name = webkit_permission_state_query_get_name(query);
   if (!name || std::string_view(name) != "notifications") return FALSE;
-  WebKitSecurityOrigin* security = webkit_permission_state_query_get_security_origin(query);
-  GCharPtr text(security ? webkit_security_origin_to_string(security) : nullptr);
-  const auto origin = text ? web_origin_of(text.get()) : std::nullopt;
   WebKitPermissionState state = WEBKIT_PERMISSION_STATE_DENIED;
-  if (origin) {
-    const auto answer = store_of(GTK_APPLICATION(app))->find(origin->serialised());
-    if (!answer) state = WEBKIT_PERMISSION_STATE_PROMPT;
-    else state = *answer == NotificationAnswer::kAllow ? WEBKIT_PERMISSION_STATE_GRANTED : WEBKIT_PERMISSION_STATE_DENIED;
+  try {
+    state = remembered_state(GTK_APPLICATION(app), query);
+  } catch (...) {
   }
   webkit_permission_state_query_finish(query, state);
   return TRUE;
 }
 
 void on_initialize_notification_permissions(WebKitWebContext* context, gpointer app) {
-  store_of(GTK_APPLICATION(app))->tell_engine(context);
+  try {
+    store_of(GTK_APPLICATION(app))->tell_engine(context);
+  } catch (...) {
+  }
 }
 
 }  // namespace

@@ -103,9 +103,9 @@ void register_default_application(const std::string& id, const std::vector<std::
     types += type + ";";
     defaults[type] = id + ".desktop";
   }
-  std::ofstream(applications / (id + ".desktop")) << "[Desktop Entry]\nType=Application\nName=" << id
-                                                  << "\nNoDisplay=true\nExec=" << script.string()
-                                                  << " %f\nMimeType=" << types << "\n";
+  std::ofstream(applications / (id + ".desktop"))
+      << "[Desktop Entry]\nType=Application\nName=" << id << "\nNoDisplay=true\nExec=" << script.string()
+      << " %f\nMimeType=" << types << "\n";
   std::ofstream list(desktop().root() / "config" / "mimeapps.list");
   list << "[Default Applications]\n";
   for (const auto& [type, entry] : defaults) list << type << "=" << entry << "\n";
@@ -134,7 +134,8 @@ std::vector<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
-std::string wait_for_notice(Client& client, std::string_view label, const std::function<bool(const std::string&)>& matches,
+std::string wait_for_notice(Client& client, std::string_view label,
+                            const std::function<bool(const std::string&)>& matches,
                             std::chrono::milliseconds deadline) {
   std::string found;
   client.wait_until(
@@ -150,7 +151,8 @@ std::string wait_for_notice(Client& client, std::string_view label, const std::f
 
 std::string wait_for_notice_starting(Client& client, std::string_view label, std::string_view prefix,
                                      std::chrono::milliseconds deadline) {
-  return wait_for_notice(client, label, [&](const std::string& text) { return text.starts_with(prefix); }, deadline);
+  return wait_for_notice(
+      client, label, [&](const std::string& text) { return text.starts_with(prefix); }, deadline);
 }
 
 void click_notice_button(Client& client, std::string_view label, std::string_view prefix, std::string_view button) {
@@ -193,7 +195,8 @@ DialogView wait_for_dialog(Client& client, std::string_view label, std::chrono::
       view.fields.emplace_back(gtk_editable_get_text(GTK_EDITABLE(widget)));
       return false;
     }
-    if (GTK_IS_LABEL(widget) && gtk_widget_get_visible(widget)) view.texts.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
+    if (GTK_IS_LABEL(widget) && gtk_widget_get_visible(widget))
+      view.texts.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
     return true;
   });
   return view;
@@ -206,17 +209,18 @@ FakeBusService::FakeBusService(const std::string& name, const std::string& path,
     : path_(path), answer_(std::move(answer)) {
   desktop();  // its session bus
   GError* raw_error = nullptr;
-  connection_ = GObjectPtr<GDBusConnection>::adopt(g_dbus_connection_new_for_address_sync(
-      std::getenv("DBUS_SESSION_BUS_ADDRESS"),
-      GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &raw_error));
+  connection_ = GObjectPtr<GDBusConnection>::adopt(
+      g_dbus_connection_new_for_address_sync(std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+                                             GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                             nullptr, nullptr, &raw_error));
   GErrorPtr error(raw_error);
   if (!connection_) throw std::runtime_error(error ? error->message : "no session bus");
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(("<node>" + interface_xml + "</node>").c_str(), nullptr);
   if (!node) throw std::runtime_error("bad interface description");
   static const GDBusInterfaceVTable vtable = {on_call, nullptr, nullptr, {}};
-  registration_ =
-      g_dbus_connection_register_object(connection_.get(), path.c_str(), node->interfaces[0], &vtable, this, nullptr, nullptr);
+  registration_ = g_dbus_connection_register_object(connection_.get(), path.c_str(), node->interfaces[0], &vtable, this,
+                                                    nullptr, nullptr);
   g_dbus_node_info_unref(node);
   owner_ = g_bus_own_name_on_connection(
       connection_.get(), name.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
@@ -238,8 +242,8 @@ void FakeBusService::on_call(GDBusConnection*, const gchar*, const gchar*, const
 }
 
 void FakeBusService::emit(const std::string& interface, const std::string& signal, GVariant* parameters) {
-  g_dbus_connection_emit_signal(connection_.get(), nullptr, path_.c_str(), interface.c_str(), signal.c_str(), parameters,
-                                nullptr);
+  g_dbus_connection_emit_signal(connection_.get(), nullptr, path_.c_str(), interface.c_str(), signal.c_str(),
+                                parameters, nullptr);
 }
 
 void type_in(GtkWindow* dialog, std::string_view text) {

@@ -7,8 +7,8 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +36,8 @@ std::string file_content(const std::filesystem::path& path);
 std::vector<std::string> names_in(const std::filesystem::path& folder);  // sorted, hidden ones included
 
 // Waits until the window shows a notice whose text satisfies `matches`; returns its text ("" if none came).
-std::string wait_for_notice(Client& client, std::string_view label, const std::function<bool(const std::string&)>& matches,
+std::string wait_for_notice(Client& client, std::string_view label,
+                            const std::function<bool(const std::string&)>& matches,
                             std::chrono::milliseconds deadline = 20s);
 std::string wait_for_notice_starting(Client& client, std::string_view label, std::string_view prefix,
                                      std::chrono::milliseconds deadline = 20s);
