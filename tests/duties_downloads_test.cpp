@@ -179,23 +179,35 @@ TEST_F(Downloads, CancellingARunningDownloadLeavesNoFile) {
   EXPECT_TRUE(client.wait_until([&] { return names_in(folder).empty(); })) << testing::PrintToString(names_in(folder));
 }
 
-// "Abrir link em nova janela" (or a link that opens one) on a download link: the file is saved and the
-// window that was opened only for it goes away.
+// "Abrir link em nova janela" on a download link, a link that opens a window and a page's
+// window.open: the file is saved and the window that was opened only for it goes away.
 TEST_F(Downloads, ADownloadOpenedInANewWindowLeavesNoEmptyWindow) {
   open_page();
-  Operator op(client);
-  op.click("#nova");
-  EXPECT_EQ(wait_for_notice_starting(client, kWindow, "Salvo em"), "Salvo em Downloads: clipe.mxf");
-  EXPECT_TRUE(file_content(folder / "clipe.mxf") == attachment_body);
-  EXPECT_TRUE(client.wait_until([&] { return client.labels() == std::vector<std::string>{kWindow}; }))
-      << testing::PrintToString(client.labels());
+  const std::vector<std::string> saved = {"clipe.mxf", "clipe (1).mxf", "clipe (2).mxf"};
+  for (std::size_t i = 0; i < saved.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (i == 0) choose_from_context_menu(client, kWindow, "#anexo", WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW);
+    if (i == 1) Operator(client).click("#nova");
+    if (i == 2) client.js(kWindow, "window.open('/anexo', 'baixar')");
+    const std::string expected = "Salvo em Downloads: " + saved[i];
+    EXPECT_EQ(wait_for_notice(client, kWindow, [&](const std::string& t) { return t == expected; }), expected);
+    EXPECT_TRUE(file_content(folder / saved[i]) == attachment_body);
+    EXPECT_TRUE(client.wait_until([&] { return client.labels() == std::vector<std::string>{kWindow}; }))
+        << testing::PrintToString(client.labels());
+  }
+}
 
-  client.js(kWindow, "window.open('/anexo', 'baixar')");
-  EXPECT_FALSE(wait_for_notice(client, kWindow, [](const std::string& t) {
-                 return t == "Salvo em Downloads: clipe (1).mxf";
-               }).empty());
-  EXPECT_TRUE(client.wait_until([&] { return client.labels() == std::vector<std::string>{kWindow}; }))
-      << testing::PrintToString(client.labels());
+// The context menu's download saves what the link points to, even a page the engine could show.
+TEST_F(Downloads, TheContextMenusDownloadSavesTheLinkedFile) {
+  server.route("/notas.txt", [](const HttpRequest&) {
+    return HttpResponse{.content_type = "text/plain; charset=utf-8", .body = "Notas da gravação\n"};
+  });
+  open_page();
+  client.js(kWindow, "document.getElementById('anexo').href = '/notas.txt'");
+  choose_from_context_menu(client, kWindow, "#anexo", WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK);
+  EXPECT_EQ(wait_for_notice_starting(client, kWindow, "Salvo em"), "Salvo em Downloads: notas.txt");
+  EXPECT_EQ(file_content(folder / "notas.txt"), "Notas da gravação\n");
+  EXPECT_EQ(client.uri(kWindow), server.base() + "/pagina");
 }
 
 }  // namespace

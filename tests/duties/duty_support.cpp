@@ -1,6 +1,7 @@
 #include "duties/duty_support.h"
 
 #include <gtest/gtest.h>
+#include <gdk/x11/gdkx.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -55,17 +56,42 @@ GtkWidget* notice_row(GtkWindow* window, std::string_view prefix) {
   return found;
 }
 
-void click_widget(GtkWindow* window, GtkWidget* widget) {
-  graphene_point_t centre = GRAPHENE_POINT_INIT(static_cast<float>(gtk_widget_get_width(widget)) / 2,
-                                                static_cast<float>(gtk_widget_get_height(widget)) / 2);
-  graphene_point_t in_window;
-  ASSERT_TRUE(gtk_widget_compute_point(widget, GTK_WIDGET(window), &centre, &in_window));
+// Clicks with `button` at (x, y) of `widget`, in whatever surface (window, menu) holds it.
+void click_in(GtkWidget* widget, float x, float y, int button) {
+  GtkNative* native = gtk_widget_get_native(widget);
+  ASSERT_NE(native, nullptr);
+  graphene_point_t in_widget = GRAPHENE_POINT_INIT(x, y);
+  graphene_point_t in_native = GRAPHENE_POINT_INIT(0, 0);
+  ASSERT_TRUE(gtk_widget_compute_point(widget, GTK_WIDGET(native), &in_widget, &in_native));
   double surface_x = 0, surface_y = 0;
-  gtk_native_get_surface_transform(GTK_NATIVE(window), &surface_x, &surface_y);
-  const std::string failure = xdotool({"mousemove", "--window", std::to_string(x11_id(window)),
-                                       std::to_string(static_cast<int>(in_window.x + surface_x)),
-                                       std::to_string(static_cast<int>(in_window.y + surface_y)), "click", "1"});
-  ASSERT_EQ(failure, "");
+  gtk_native_get_surface_transform(native, &surface_x, &surface_y);
+  const auto id = static_cast<unsigned long>(gdk_x11_surface_get_xid(gtk_native_get_surface(native)));
+  ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(id), std::to_string(static_cast<int>(in_native.x + surface_x)),
+                     std::to_string(static_cast<int>(in_native.y + surface_y)), "click", std::to_string(button)}),
+            "");
+}
+
+void click_middle(GtkWidget* widget, int button = 1) {
+  click_in(widget, static_cast<float>(gtk_widget_get_width(widget)) / 2,
+           static_cast<float>(gtk_widget_get_height(widget)) / 2, button);
+}
+
+// The position among the menu's items (separators not counted) of the one doing `action`.
+struct MenuSearch {
+  WebKitContextMenuAction action;
+  int position = -1;
+};
+
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult*, gpointer data) {
+  auto* search = static_cast<MenuSearch*>(data);
+  int position = 0;
+  for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next) {
+    auto* entry = static_cast<WebKitContextMenuItem*>(item->data);
+    if (webkit_context_menu_item_is_separator(entry)) continue;
+    if (webkit_context_menu_item_get_stock_action(entry) == search->action) search->position = position;
+    ++position;
+  }
+  return FALSE;
 }
 
 GtkWindow* dialog_over(GtkWindow* parent) {
@@ -171,7 +197,42 @@ void click_notice_button(Client& client, std::string_view label, std::string_vie
   ASSERT_NE(target, nullptr) << "the notice has no button " << button;
   // The button must be laid out where the pointer goes.
   client.wait_until([&] { return gtk_widget_get_mapped(target) && gtk_widget_get_width(target) > 0; });
-  click_widget(window, target);
+  click_middle(target);
+}
+
+void choose_from_context_menu(Client& client, std::string_view label, std::string_view selector,
+                              WebKitContextMenuAction action) {
+  GtkWindow* window = client.window(label);
+  WebKitWebView* view = client.view(label);
+  ASSERT_TRUE(window && view);
+  const std::string script = "const r = document.querySelector(" + nlohmann::json(std::string(selector)).dump() +
+                             ").getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];";
+  const auto centre = client.js(label, script);
+  ASSERT_TRUE(centre.is_array()) << "no element " << selector;
+
+  MenuSearch search{action};
+  const gulong handler = g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), &search);
+  click_in(GTK_WIDGET(view), centre[0].get<float>(), centre[1].get<float>(), 3);
+  GtkWidget* menu = nullptr;
+  std::vector<GtkWidget*> items;
+  const bool shown = client.wait_until([&] {
+    walk(GTK_WIDGET(view), [&](GtkWidget* widget) {
+      if (GTK_IS_POPOVER(widget) && gtk_widget_get_mapped(widget)) menu = widget;
+      return !menu;
+    });
+    items.clear();
+    if (menu) {
+      walk(menu, [&](GtkWidget* widget) {
+        if (std::string_view(G_OBJECT_TYPE_NAME(widget)) == "GtkModelButton") items.push_back(widget);
+        return true;
+      });
+    }
+    return search.position >= 0 && static_cast<int>(items.size()) > search.position &&
+           gtk_widget_get_width(items[search.position]) > 0;
+  });
+  g_signal_handler_disconnect(view, handler);
+  ASSERT_TRUE(shown) << "the context menu with that item did not show";
+  click_middle(items[search.position]);
 }
 
 DialogView wait_for_dialog(Client& client, std::string_view label, std::chrono::milliseconds deadline) {

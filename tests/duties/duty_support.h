@@ -5,6 +5,7 @@
 // clicks and keys on them).
 
 #include <gtk/gtk.h>
+#include <webkit/webkit.h>
 
 #include <chrono>
 #include <filesystem>
@@ -44,6 +45,12 @@ std::string wait_for_notice_starting(Client& client, std::string_view label, std
 
 // Clicks, with the real pointer, the button `button` of the notice whose text starts with `prefix`.
 void click_notice_button(Client& client, std::string_view label, std::string_view prefix, std::string_view button);
+
+// Opens the page's context menu on the element matching `selector` with the real pointer's right
+// button and clicks, with the pointer, the engine's item for `action` in it (found by what it does,
+// not by its words, which follow the desktop's language).
+void choose_from_context_menu(Client& client, std::string_view label, std::string_view selector,
+                              WebKitContextMenuAction action);
 
 // A dialog the client shows over a window, as the operator reads it.
 struct DialogView {
