@@ -179,6 +179,29 @@ TEST_F(Downloads, CancellingARunningDownloadLeavesNoFile) {
   EXPECT_TRUE(client.wait_until([&] { return names_in(folder).empty(); })) << testing::PrintToString(names_in(folder));
 }
 
+// A file the page made itself (a blob: or data: address) is not a server's: it is not saved, and the
+// operator is told so.
+TEST_F(Downloads, AFileThePageMadeItselfIsRefusedAndTheNoticeSaysSo) {
+  const std::string refused = "Download recusado: só são salvos arquivos enviados por um servidor.";
+  const auto refusals = [&] {
+    const auto texts = notice_texts(client.window(kWindow));
+    return std::count(texts.begin(), texts.end(), refused);
+  };
+  open_page();
+  const std::vector<std::string> made_by_the_page = {"URL.createObjectURL(new Blob(['feito pela página']))",
+                                                     "'data:text/plain,feito%20pela%20p%C3%A1gina'"};
+  for (std::size_t i = 0; i < made_by_the_page.size(); ++i) {
+    SCOPED_TRACE(made_by_the_page[i]);
+    client.js(kWindow, "document.getElementById('feito')?.remove(); const a = document.createElement('a');"
+                       " a.id = 'feito'; a.textContent = 'feito'; a.download = 'feito.txt'; a.href = " +
+                           made_by_the_page[i] + "; document.body.append(a);");
+    Operator(client).click("#feito");
+    EXPECT_TRUE(client.wait_until([&] { return refusals() == static_cast<long>(i + 1); }))
+        << testing::PrintToString(notice_texts(client.window(kWindow)));
+  }
+  EXPECT_TRUE(names_in(folder).empty());
+}
+
 // "Abrir link em nova janela" on a download link, a link that opens a window and a page's
 // window.open: the file is saved and the window that was opened only for it goes away.
 TEST_F(Downloads, ADownloadOpenedInANewWindowLeavesNoEmptyWindow) {

@@ -24,6 +24,9 @@ std::string cancelled(std::string_view name);
 // The file could not be written or named; `reason` as the file functions give it.
 std::string not_saved(std::string_view name, std::string_view folder, std::string_view reason);
 std::string too_many(int limit);
+// A page asked to save something that does not come from a server (a file the page made itself,
+// data written into the address): the client saves only what a server sends.
+inline constexpr std::string_view kRefused = "Download recusado: só são salvos arquivos enviados por um servidor.";
 std::string not_opened(std::string_view name);
 std::string folder_not_shown(std::string_view folder);
 

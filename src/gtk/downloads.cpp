@@ -7,6 +7,7 @@
 #include "core/download_files.h"
 #include "core/download_names.h"
 #include "core/download_texts.h"
+#include "core/local_origin.h"
 #include "core/url_policy.h"
 #include "gtk/download_job.h"
 #include "gtk/gobject.h"
@@ -80,8 +81,11 @@ void start_download(GtkApplication* app, WebKitDownload* download) {
   WebKitWebView* source = empty_window ? opener.get() : view;
   close_later(empty_window);
 
-  if (!may_download(requested_uri(download), source ? committed_address(source) : "")) {
+  const std::string requester = source ? committed_address(source) : "";
+  if (!may_download(requested_uri(download), requester)) {
     webkit_download_cancel(download);
+    // The start page has nothing to download: nothing to tell either.
+    if (!is_local_origin_url(requester)) show_notice(window_of(source), Notice{.text = std::string(download_texts::kRefused)});
     return;
   }
   if (running_count(jobs) >= kMaxRunningDownloads) {

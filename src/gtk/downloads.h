@@ -5,8 +5,8 @@
 // the name its server suggests, made safe and unique: an existing file is never replaced. The window
 // it came from shows its progress with "Cancelar", then where it was saved ("Salvo em Downloads:
 // clipe.mxf") with "Abrir" and "Mostrar na pasta", or why it was not. A secondary window that was
-// opened only for a download closes itself once the download starts. Only network addresses are
-// downloaded, and never for the start page.
+// opened only for a download closes itself once the download starts. Only what a server sends
+// (http, https) is downloaded, never a file the page made itself, and never for the start page.
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
