@@ -192,9 +192,10 @@ TEST_F(Downloads, AFileThePageMadeItselfIsRefusedAndTheNoticeSaysSo) {
                                                      "'data:text/plain,feito%20pela%20p%C3%A1gina'"};
   for (std::size_t i = 0; i < made_by_the_page.size(); ++i) {
     SCOPED_TRACE(made_by_the_page[i]);
-    client.js(kWindow, "document.getElementById('feito')?.remove(); const a = document.createElement('a');"
-                       " a.id = 'feito'; a.textContent = 'feito'; a.download = 'feito.txt'; a.href = " +
-                           made_by_the_page[i] + "; document.body.append(a);");
+    client.js(kWindow,
+              "document.getElementById('feito')?.remove(); const a = document.createElement('a');"
+              " a.id = 'feito'; a.textContent = 'feito'; a.download = 'feito.txt'; a.href = " +
+                  made_by_the_page[i] + "; document.body.append(a);");
     Operator(client).click("#feito");
     EXPECT_TRUE(client.wait_until([&] { return refusals() == static_cast<long>(i + 1); }))
         << testing::PrintToString(notice_texts(client.window(kWindow)));

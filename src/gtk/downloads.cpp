@@ -85,7 +85,8 @@ void start_download(GtkApplication* app, WebKitDownload* download) {
   if (!may_download(requested_uri(download), requester)) {
     webkit_download_cancel(download);
     // The start page has nothing to download: nothing to tell either.
-    if (!is_local_origin_url(requester)) show_notice(window_of(source), Notice{.text = std::string(download_texts::kRefused)});
+    if (!is_local_origin_url(requester))
+      show_notice(window_of(source), Notice{.text = std::string(download_texts::kRefused)});
     return;
   }
   if (running_count(jobs) >= kMaxRunningDownloads) {

@@ -1,8 +1,6 @@
 #include "duties/duty_support.h"
 
 #include <gtest/gtest.h>
-#include <gdk/x11/gdkx.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,6 +12,9 @@
 #include "gtk/notices.h"
 #include "support/desktop/desktop_session.h"
 #include "support/desktop/x11_windows.h"
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <gdk/x11/gdkx.h>
 
 namespace vexo::test::duties {
 namespace {
@@ -66,9 +67,10 @@ void click_in(GtkWidget* widget, float x, float y, int button) {
   double surface_x = 0, surface_y = 0;
   gtk_native_get_surface_transform(native, &surface_x, &surface_y);
   const auto id = static_cast<unsigned long>(gdk_x11_surface_get_xid(gtk_native_get_surface(native)));
-  ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(id), std::to_string(static_cast<int>(in_native.x + surface_x)),
-                     std::to_string(static_cast<int>(in_native.y + surface_y)), "click", std::to_string(button)}),
-            "");
+  ASSERT_EQ(
+      xdotool({"mousemove", "--window", std::to_string(id), std::to_string(static_cast<int>(in_native.x + surface_x)),
+               std::to_string(static_cast<int>(in_native.y + surface_y)), "click", std::to_string(button)}),
+      "");
 }
 
 void click_middle(GtkWidget* widget, int button = 1) {
