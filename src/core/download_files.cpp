@@ -81,12 +81,8 @@ std::filesystem::path normal(const std::filesystem::path& path) {
 }  // namespace
 
 std::filesystem::path choose_download_folder(const char* desktop_folder, const std::filesystem::path& home) {
-  if (desktop_folder && *desktop_folder) {
-    std::error_code ignored;
-    const std::filesystem::path named(desktop_folder);
-    const bool is_home = normal(named) == normal(home) || std::filesystem::equivalent(named, home, ignored);
-    if (!is_home) return named;
-  }
+  // Compared as written, without asking the disk: the desktop writes the home folder as "$HOME/".
+  if (desktop_folder && *desktop_folder && normal(desktop_folder) != normal(home)) return desktop_folder;
   return home / "Downloads";
 }
 

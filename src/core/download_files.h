@@ -7,7 +7,8 @@
 
 namespace vexo {
 
-// The folders and files of downloads. Everything here may block on the disk: run it off the main loop.
+// The folders and files of downloads. Everything here but choose_download_folder may block on the
+// disk: run it off the main loop.
 
 // The folder downloads go to: the desktop's download folder, unless the desktop names none or names
 // the home folder itself (its way of saying there is none); then "Downloads" in the home folder.
