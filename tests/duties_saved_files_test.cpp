@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "duties/duty_support.h"
+#include "gtk/engine.h"
 #include "gtk/gobject.h"
 #include "gtk/notices.h"
 #include "support/desktop/client.h"
@@ -134,11 +135,18 @@ TEST(StartPage, NeverDownloads) {
                         .headers = {{"Content-Disposition", "attachment; filename=\"outro.txt\""}}};
   });
   Client client;
+  // The client's own handler of the engine's downloads runs first; this one only tells the test
+  // that the start page's download was handed over.
+  int started = 0;
+  const gulong handler = g_signal_connect_swapped(Engine::of(client.app()).session(), "download-started",
+                                                  G_CALLBACK(+[](int* count) { ++*count; }), &started);
   client.js(kWindow, "const a = document.createElement('a'); a.href = '" + server.base() +
                          "/relatorio'; a.download = 'x'; document.body.append(a); a.click();");
-  // The answer has come and the page's load is over: the engine has handed the download over by now.
-  ASSERT_TRUE(client.wait_until(
-      [&] { return server.count("/relatorio") == 1 && !webkit_web_view_is_loading(client.view(kWindow)); }));
+  ASSERT_TRUE(client.wait_until([&] {
+    return started == 1 && !webkit_web_view_is_loading(client.view(kWindow)) &&
+           client.uri(kWindow).starts_with("vexo://localhost/");
+  }));
+  g_signal_handler_disconnect(Engine::of(client.app()).session(), handler);
   ASSERT_TRUE(client.load(kWindow, server.base() + "/pagina"));
   client.js(kWindow, "document.getElementById('relatorio').href = '/outro'");
   Operator op(client);
