@@ -161,7 +161,7 @@ TEST_F(Logins, TheRightLoginReachesTheServerAndAWrongOneSaysSo) {
   DialogView retry;
   ASSERT_TRUE(client.wait_until([&] {
     retry = wait_for_dialog(client, kWindow, 1s);
-    return retry.window && retry.window != first.window;
+    return retry.window && retry.texts.size() > 1 && retry.texts[1] == "Usuário ou senha incorretos";
   }));
   EXPECT_EQ(retry.texts, (std::vector<std::string>{asks(), "Usuário ou senha incorretos", "Usuário", "Senha"}));
   log_in(retry, "", "certa");  // the user name is kept; the password is typed again
