@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -160,5 +161,39 @@ INSTANTIATE_TEST_SUITE_P(
         Navigation{"vexo-falha:apagar-tudo", true, Outcome::Refused},
         Navigation{"VEXO-FALHA:tentar", true, Outcome::Refused},
         Navigation{std::string("mailto:a@b.c\0", 13), true, Outcome::Refused}));
+
+}  // namespace
+
+namespace {
+
+// A download is saved only from the network or a server page's own file, and never for the start page.
+TEST(DownloadRequest, IsSavedOnlyFromTheNetworkAndNeverForTheStartPage) {
+  struct Case {
+    std::string requested;
+    std::string requester;
+    bool saved;
+  };
+  const std::vector<Case> cases = {
+      {"http://127.0.0.1:8080/clipes/1.mxf", kServerPage, true},
+      {"https://outro.example/a.pdf", kServerPage, true},
+      {"http://127.0.0.1:8080/clipes/1.mxf", "", true},  // from a window that showed nothing yet
+      {"http://127.0.0.1:8080/clipes/1.mxf", kStartPage, false},
+      {"http://127.0.0.1:8080/clipes/1.mxf", "vexo://localhost", false},
+      {"vexo://localhost/index.html", kServerPage, false},
+      {"file:///etc/passwd", kServerPage, false},
+      {"data:text/csv,a;b", kServerPage, true},
+      {"blob:http://127.0.0.1:8080/0b8e6c2a-1", kServerPage, true},
+      {"data:text/csv,a;b", kStartPage, false},
+      {"blob:vexo://localhost/0b8e6c2a-1", kStartPage, false},
+      {"data:text/csv,a;b", "", false},
+      {"javascript:alert(1)", kServerPage, false},
+      {"http:///sem-servidor", kServerPage, false},
+      {std::string("http://127.0.0.1:8080/a\0b", 26), kServerPage, false},
+      {"", kServerPage, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(vexo::may_download(c.requested, c.requester), c.saved) << c.requested << " from " << c.requester;
+  }
+}
 
 }  // namespace

@@ -99,4 +99,20 @@ WindowRequestDecision decide_window_request(std::string_view requested, std::str
   return OpenInWindow{std::move(parsed), std::move(label)};
 }
 
+bool may_download(std::string_view requested, std::string_view requester_uri) {
+  if (requested.find('\0') != std::string_view::npos || is_local_origin_url(requester_uri)) return false;
+  const std::string text(requested);
+  UriPtr uri(g_uri_parse(text.c_str(), G_URI_FLAGS_ENCODED, nullptr), g_uri_unref);
+  if (!uri) return false;
+  const std::string_view scheme = or_empty(g_uri_get_scheme(uri.get()));
+  if (is_network_scheme(scheme)) return !or_empty(g_uri_get_host(uri.get())).empty();
+  // A file a server's page made itself (an export): its bytes are the page's own.
+  if (scheme == "data" || scheme == "blob") {
+    const std::string requester(requester_uri);
+    UriPtr page(g_uri_parse(requester.c_str(), G_URI_FLAGS_ENCODED, nullptr), g_uri_unref);
+    return page && is_network_scheme(or_empty(g_uri_get_scheme(page.get())));
+  }
+  return false;
+}
+
 }  // namespace vexo

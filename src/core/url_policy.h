@@ -50,4 +50,10 @@ using NavigationDecision = std::variant<ShowInEngine, HandToDesktop, RunFailureS
 // `user_gesture` is the engine's word that the operator's click or key started the navigation.
 NavigationDecision decide_navigation(std::string_view uri, bool user_gesture);
 
+// A download is saved only from the network (http, https, with a host) or, for a server's page, from
+// a file the page made itself (data:, blob:), and never for the start page: it has nothing to
+// download. `requester_uri` is the address of the document shown by the web
+// view the download came from ("" when it came from a window that had shown nothing yet).
+bool may_download(std::string_view requested, std::string_view requester_uri);
+
 }  // namespace vexo

@@ -46,6 +46,28 @@ class GObjectPtr {
   T* object_ = nullptr;
 };
 
+// A weak reference to a GObject: lock() gives nothing once the object is gone.
+template <typename T>
+class GWeakPtr {
+ public:
+  GWeakPtr() { g_weak_ref_init(&ref_, nullptr); }
+  explicit GWeakPtr(T* object) { g_weak_ref_init(&ref_, object); }
+  GWeakPtr(const GWeakPtr& other) {
+    g_weak_ref_init(&ref_, nullptr);
+    g_weak_ref_set(&ref_, other.lock().get());
+  }
+  GWeakPtr& operator=(const GWeakPtr& other) {
+    g_weak_ref_set(&ref_, other.lock().get());
+    return *this;
+  }
+  ~GWeakPtr() { g_weak_ref_clear(&ref_); }
+
+  GObjectPtr<T> lock() const { return GObjectPtr<T>::adopt(static_cast<T*>(g_weak_ref_get(&ref_))); }
+
+ private:
+  mutable GWeakRef ref_;
+};
+
 struct GFreeDeleter {
   void operator()(void* memory) const { g_free(memory); }
 };

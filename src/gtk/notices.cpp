@@ -1,7 +1,7 @@
 #include "gtk/notices.h"
 
+#include <memory>
 #include <utility>
-
 
 namespace vexo {
 namespace {
@@ -10,6 +10,7 @@ constexpr char kAreaKey[] = "vexo-notice-area";
 constexpr char kTimerKey[] = "vexo-notice-timer";
 constexpr char kActionKey[] = "vexo-notice-action";
 constexpr char kTextKey[] = "vexo-notice-text";
+constexpr char kClosedKey[] = "vexo-notice-closed";
 constexpr int kMaxNotices = 4;
 constexpr char kCloseLabel[] = "\u00d7";
 constexpr char kCloseTooltip[] = "Fechar aviso";
@@ -51,6 +52,7 @@ void on_action(GtkButton* button, gpointer notice) {
   // The notice goes first: the action may close the window it lives in.
   auto* action = static_cast<std::function<void()>*>(g_object_get_data(G_OBJECT(button), kActionKey));
   std::function<void()> run = action ? *action : std::function<void()>();
+  g_object_set_data(G_OBJECT(notice), kClosedKey, nullptr);  // an action ran: the notice did not just close
   dismiss_notice(GTK_WIDGET(notice));
   try {
     if (run) run();
@@ -90,6 +92,10 @@ GtkWidget* make_notice(Notice& notice) {
   g_signal_connect_object(close, "clicked", G_CALLBACK(on_close), row, G_CONNECT_DEFAULT);
   gtk_box_append(GTK_BOX(row), close);
 
+  if (notice.closed) {
+    g_object_set_data_full(G_OBJECT(row), kClosedKey, new std::function<void()>(std::move(notice.closed)),
+                           delete_user_data<std::function<void()>>);
+  }
   if (notice.lifetime.count() > 0) {
     const guint timer = g_timeout_add_seconds(static_cast<guint>(notice.lifetime.count()), on_lifetime_over, row);
     g_object_set_data_full(G_OBJECT(row), kTimerKey, GUINT_TO_POINTER(timer), remove_timer);
@@ -134,7 +140,16 @@ void set_notice_text(GtkWidget* notice, const std::string& text) {
 
 void dismiss_notice(GtkWidget* notice) {
   if (!notice) return;
-  if (GtkWidget* area = gtk_widget_get_parent(notice)) gtk_box_remove(GTK_BOX(area), notice);
+  GtkWidget* area = gtk_widget_get_parent(notice);
+  if (!area) return;
+  // The notice may be finalized by its removal; what it must still run is taken off it first.
+  std::unique_ptr<std::function<void()>> closed(
+      static_cast<std::function<void()>*>(g_object_steal_data(G_OBJECT(notice), kClosedKey)));
+  gtk_box_remove(GTK_BOX(area), notice);
+  try {
+    if (closed && *closed) (*closed)();
+  } catch (...) {
+  }
 }
 
 std::vector<std::string> notice_texts(GtkWindow* window) {

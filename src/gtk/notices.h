@@ -23,6 +23,9 @@ struct Notice {
   std::string text;
   std::vector<NoticeAction> actions;
   std::chrono::seconds lifetime{8};  // zero: stays until closed
+  // Runs when the notice goes without one of its actions having run: its close button, its lifetime,
+  // a newer notice pushing it out, dismiss_notice. Not when its window closes with it.
+  std::function<void()> closed;
 };
 
 // Where a window keeps its notices: an overlay over its web view (windows.cpp makes it).

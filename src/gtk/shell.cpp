@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "gtk/browser_duties.h"
 #include "gtk/engine.h"
 #include "gtk/gobject.h"
 #include "gtk/saved_servers_copy.h"
@@ -44,6 +45,7 @@ void on_startup(GApplication* application, gpointer data) {
   GtkApplication* app = GTK_APPLICATION(application);
   Engine::install(app, state->config);
   SavedServersCopy::install(app, saved_servers_file(Engine::of(app).folders()));
+  install_browser_duties(app);
   gtk_window_set_default_icon_name(state->config.identity.identifier.c_str());
   install_menu_event_action(app);
   if (!state->hooks.menu_builder) return;

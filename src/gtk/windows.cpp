@@ -2,6 +2,7 @@
 
 #include "core/page_script.h"
 #include "gtk/bridge.h"
+#include "gtk/browser_duties.h"
 #include "gtk/engine.h"
 #include "gtk/gobject.h"
 #include "gtk/load_failures.h"
@@ -117,6 +118,7 @@ GtkWindow* build_browser_window(GtkApplication* app, const BrowserWindowSpec& op
   gtk_window_set_default_size(window, options.web_view_size.width, options.web_view_size.height + menu_height);
 
   connect_web_view_hooks(app, window, view);
+  attach_browser_duties(app, view, options.related_view);
   if (!options.first_uri.empty()) webkit_web_view_load_uri(view, options.first_uri.c_str());
   return window;
 }
