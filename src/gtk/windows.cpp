@@ -2,6 +2,7 @@
 
 #include "core/page_script.h"
 #include "gtk/bridge.h"
+#include "gtk/context_menus.h"
 #include "gtk/engine.h"
 #include "gtk/gobject.h"
 #include "gtk/notices.h"
@@ -109,6 +110,7 @@ GtkWindow* build_browser_window(GtkApplication* app, const BrowserWindowSpec& op
   gtk_window_set_default_size(window, options.web_view_size.width, options.web_view_size.height + menu_height);
 
   connect_web_view_hooks(app, window, view);
+  trim_context_menus(view);
   if (!options.first_uri.empty()) webkit_web_view_load_uri(view, options.first_uri.c_str());
   return window;
 }
