@@ -4,12 +4,14 @@
 #include "gtk/bridge.h"
 #include "gtk/context_menus.h"
 #include "gtk/engine.h"
+#include "gtk/full_screen.h"
 #include "gtk/gobject.h"
 #include "gtk/notices.h"
 #include "gtk/page_address.h"
 #include "gtk/popups.h"
 #include "gtk/saved_servers_copy.h"
 #include "gtk/shell.h"
+#include "gtk/zoom.h"
 
 namespace vexo {
 namespace {
@@ -97,7 +99,8 @@ GtkWindow* build_browser_window(GtkApplication* app, const BrowserWindowSpec& op
   // size and the page gets exactly the web view area it was promised.
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   int menu_height = 0;
-  if (GtkWidget* menu_bar = make_menu_bar(app)) {
+  GtkWidget* menu_bar = make_menu_bar(app);
+  if (menu_bar) {
     gtk_box_append(GTK_BOX(box), menu_bar);
     menu_height = natural_height(menu_bar, options.web_view_size.width);
   }
@@ -111,6 +114,8 @@ GtkWindow* build_browser_window(GtkApplication* app, const BrowserWindowSpec& op
 
   connect_web_view_hooks(app, window, view);
   trim_context_menus(view);
+  attach_zoom(window, view);
+  attach_full_screen(window, menu_bar, view);
   if (!options.first_uri.empty()) webkit_web_view_load_uri(view, options.first_uri.c_str());
   return window;
 }
