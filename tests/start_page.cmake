@@ -3,3 +3,4 @@
 foreach(area chooser add saved screenshot)
   vexo_add_test(start_page_${area}_test SOURCES start_page_${area}_test.cpp start_page_support.cpp DESKTOP)
 endforeach()
+vexo_add_test(start_page_focus_undo_test SOURCES start_page_focus_undo_test.cpp start_page_support.cpp DESKTOP)

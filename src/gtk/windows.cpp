@@ -110,6 +110,8 @@ GtkWindow* build_browser_window(GtkApplication* app, const BrowserWindowSpec& op
   attach_notice_area(window, GTK_OVERLAY(overlay));
   gtk_box_append(GTK_BOX(box), overlay);
   gtk_window_set_child(window, box);
+  // The page has the keyboard from the start: what the operator types goes to it at once.
+  gtk_window_set_focus(window, GTK_WIDGET(view));
   gtk_window_set_default_size(window, options.web_view_size.width, options.web_view_size.height + menu_height);
 
   connect_web_view_hooks(app, window, view);
