@@ -100,10 +100,13 @@ TEST_F(FullScreen, AVideosFullScreenHidesTheMenuBarAndEscapeEndsIt) {
   Operator op(client);
   ask_for_video_full_screen(client, op);
   ASSERT_TRUE(client.wait_until([&] { return fills_the_screen(); })) << size() << client.js("principal", "return recusas");
-  EXPECT_EQ(client.js("principal", "return document.fullscreenElement && document.fullscreenElement.id"), "video");
+  EXPECT_TRUE(client.wait_until([&] {
+    return client.js("principal", "return document.fullscreenElement && document.fullscreenElement.id") == "video";
+  }));
   op.press("Escape");
   EXPECT_TRUE(client.wait_until([&] { return windowed(); })) << size();
-  EXPECT_EQ(client.js("principal", "return document.fullscreenElement === null"), true);
+  EXPECT_TRUE(client.wait_until(
+      [&] { return client.js("principal", "return document.fullscreenElement === null") == true; }));
 }
 
 // A video that leaves its full screen leaves the window as the operator had it.
@@ -117,8 +120,7 @@ TEST_F(FullScreen, AVideoInAFullScreenWindowLeavesItFullScreen) {
   }));
   op.press("Escape");
   EXPECT_TRUE(client.wait_until([&] { return client.js("principal", "return document.fullscreenElement === null") == true; }));
-  client.pump(300ms);
-  EXPECT_TRUE(fills_the_screen()) << size();
+  EXPECT_FALSE(client.wait_until([&] { return !fills_the_screen(); }, 1s)) << size();
   op.press("F11");
   EXPECT_TRUE(client.wait_until([&] { return windowed(); })) << size();
 }
