@@ -2,11 +2,8 @@
 # AppStream metadata, the Windows resources, the install rules and the Debian package.
 include(GNUInstallDirs)
 
-set(VEXO_MAKER "Vexo Media")
+# Maker, summary and release date are set in the top-level CMakeLists.txt.
 set(VEXO_COMPANY_ID "vexomedia")
-# The day PROJECT_VERSION was released: change it together with the version.
-set(VEXO_RELEASE_DATE "2026-12-20")
-string(SUBSTRING "${VEXO_RELEASE_DATE}" 0 4 VEXO_COPYRIGHT_YEAR)
 
 set(_vexo_packaging_dir "${CMAKE_CURRENT_LIST_DIR}")
 set(_vexo_packaging_out "${PROJECT_BINARY_DIR}/packaging")

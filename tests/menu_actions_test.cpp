@@ -2,10 +2,13 @@
 // items act on the page being worked in, and the editing keys stay with the pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "gtk/gobject.h"
 #include "support/desktop/client.h"
 #include "support/desktop/load_counter.h"
 #include "support/desktop/operator.h"
+#include "support/desktop/widget_tree.h"
 #include "support/net/http_server.h"
 #include "windows/server_pages.h"
 
@@ -140,26 +143,37 @@ TEST_F(MenuActions, EditItemsActOnTheFocusedWindowsPage) {
       << client.js("jalvo-painel", "return outro.value");
 }
 
-TEST_F(MenuActions, AboutShowsTheProductNameAndVersionOnly) {
+TEST_F(MenuActions, AboutShowsLogoNameVersionDescriptionAndMakerWithNothingSelected) {
   choose("sobre");
-  GtkAboutDialog* about = nullptr;
-  ASSERT_TRUE(client.wait_until([&] {
-    GListModel* toplevels = gtk_window_get_toplevels();
-    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
-      auto window = GObjectPtr<GObject>::adopt(G_OBJECT(g_list_model_get_item(toplevels, i)));
-      if (GTK_IS_ABOUT_DIALOG(window.get()) && gtk_widget_get_visible(GTK_WIDGET(window.get()))) {
-        about = GTK_ABOUT_DIALOG(window.get());
-      }
-    }
-    return about != nullptr;
-  }));
+  GtkWindow* window = nullptr;
+  ASSERT_TRUE(client.wait_until([&] { return (window = shown_toplevel_of_type(GTK_TYPE_ABOUT_DIALOG)) != nullptr; }));
+  GtkAboutDialog* about = GTK_ABOUT_DIALOG(window);
+  EXPECT_STREQ(gtk_window_get_title(window), "Sobre o Vexo Ingest");
+  EXPECT_STREQ(gtk_about_dialog_get_logo_icon_name(about), "com.vexomedia.ingest");
   EXPECT_STREQ(gtk_about_dialog_get_program_name(about), "Vexo Ingest");
   EXPECT_STREQ(gtk_about_dialog_get_version(about), "0.1.0");
-  EXPECT_EQ(gtk_about_dialog_get_comments(about), nullptr);
+  EXPECT_STREQ(gtk_about_dialog_get_comments(about), "A tela dos servidores Vexo (Playout, Ingest, GC e MAM) fora do navegador");
+  EXPECT_STREQ(gtk_about_dialog_get_copyright(about), "Copyright \u00A9 2026 Vexo Media");
   EXPECT_EQ(gtk_about_dialog_get_website(about), nullptr);
-  EXPECT_EQ(gtk_about_dialog_get_copyright(about), nullptr);
   EXPECT_EQ(gtk_about_dialog_get_authors(about), nullptr);
   EXPECT_EQ(gtk_about_dialog_get_license_type(about), GTK_LICENSE_UNKNOWN);
+  // What the operator sees: the texts, and no label with a selection (the name used to show
+  // highlighted, as the first label took the keyboard).
+  for (const char* text : {"Vexo Ingest", "0.1.0", "A tela dos servidores Vexo (Playout, Ingest, GC e MAM) fora do navegador",
+                           "Copyright \u00A9 2026 Vexo Media"}) {
+    EXPECT_TRUE(client.wait_until([&] {
+      const auto texts = texts_on_screen(GTK_WIDGET(window));
+      return std::find(texts.begin(), texts.end(), text) != texts.end();
+    })) << text << " in " << testing::PrintToString(texts_on_screen(GTK_WIDGET(window)));
+  }
+  // Once the dialog has the keyboard, its first label would take it and select its text.
+  ASSERT_TRUE(client.wait_until([&] { return gtk_window_is_active(window); }));
+  client.wait_until([&] { return gtk_window_get_focus(window) != nullptr; }, 1s);
+  for (GtkWidget* label : widgets_under(GTK_WIDGET(window), [](GtkWidget* w) { return GTK_IS_LABEL(w); })) {
+    int start = 0, end = 0;
+    EXPECT_FALSE(gtk_label_get_selection_bounds(GTK_LABEL(label), &start, &end) && start != end)
+        << gtk_label_get_text(GTK_LABEL(label));
+  }
   // It is no window of the application's: it neither keeps the client running nor takes a label.
   EXPECT_EQ(client.labels(), (std::vector<std::string>{"jalvo-painel", "principal"}));
 }

@@ -10,6 +10,7 @@
 namespace {
 
 using vexo::MenuAction;
+using vexo::ZoomChange;
 
 TEST(MenuDispatch, OnlyTheExactIdsAct) {
   const struct {
@@ -57,20 +58,25 @@ TEST(MenuBar, SubmenusAndItemsInOrder) {
     for (const auto& item : submenu.items) {
       s.labels.push_back((item.starts_group ? "|" : "") + std::string{item.label});
     }
+    if (submenu.lists_windows) s.labels.emplace_back("|<janelas abertas>");
     shown.push_back(s);
   }
-  ASSERT_EQ(shown.size(), 5U);
+  ASSERT_EQ(shown.size(), 6U);
   EXPECT_EQ(shown[0].submenu, "Arquivo");
   EXPECT_EQ(shown[0].labels, (std::vector<std::string>{"Fechar janela", "Sair"}));
   EXPECT_EQ(shown[1].submenu, "Editar");
   EXPECT_EQ(shown[1].labels, (std::vector<std::string>{"Desfazer", "Refazer", "|Recortar", "Copiar",
                                                        "Colar", "Selecionar tudo"}));
-  EXPECT_EQ(shown[2].submenu, "Janela");
-  EXPECT_EQ(shown[2].labels, (std::vector<std::string>{"Minimizar", "Maximizar", "Fechar janela"}));
-  EXPECT_EQ(shown[3].submenu, "Ajuda");
-  EXPECT_EQ(shown[3].labels, (std::vector<std::string>{"Sobre o Vexo Ingest"}));
-  EXPECT_EQ(shown[4].submenu, "Servidor");
-  EXPECT_EQ(shown[4].labels,
+  EXPECT_EQ(shown[2].submenu, "Exibir");
+  EXPECT_EQ(shown[2].labels,
+            (std::vector<std::string>{"Ampliar", "Reduzir", "Tamanho normal", "|Tela cheia"}));
+  EXPECT_EQ(shown[3].submenu, "Janela");
+  EXPECT_EQ(shown[3].labels,
+            (std::vector<std::string>{"Minimizar", "Maximizar", "Fechar janela", "|<janelas abertas>"}));
+  EXPECT_EQ(shown[4].submenu, "Ajuda");
+  EXPECT_EQ(shown[4].labels, (std::vector<std::string>{"Sobre o Vexo Ingest"}));
+  EXPECT_EQ(shown[5].submenu, "Servidor");
+  EXPECT_EQ(shown[5].labels,
             (std::vector<std::string>{"Trocar de servidor\xE2\x80\xA6", "Recarregar a tela"}));
 }
 
@@ -82,6 +88,54 @@ TEST(MenuBar, ServerItemsAreBoundToTheirKeys) {
   EXPECT_EQ(server[0].accelerator, "<Control><Shift>l");
   EXPECT_EQ(server[1].id, "recarregar");
   EXPECT_EQ(server[1].accelerator, "<Control>r");
+  // Each has an action of its own, so that it can be disabled while there is no main window.
+  for (const auto& item : server) EXPECT_EQ(item.kind, vexo::ItemKind::MainWindow) << item.id;
+}
+
+// The zoom keys reach the page first, like the editing keys: shown, not bound; the menu shows the
+// first key of each change. Full screen is the window's own F11, an on/off item.
+TEST(MenuBar, ViewItems) {
+  const auto view = vexo::menu_bar()[2].items;
+  ASSERT_EQ(view.size(), 4U);
+  const std::pair<std::string_view, ZoomChange> zooms[] = {
+      {"ampliar", ZoomChange::In}, {"reduzir", ZoomChange::Out}, {"tamanho-normal", ZoomChange::Normal}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(view[i].id, zooms[i].first);
+    EXPECT_EQ(vexo::zoom_change_for(view[i].id), zooms[i].second);
+    EXPECT_TRUE(view[i].accelerator.empty()) << view[i].id;
+    EXPECT_EQ(view[i].kind, vexo::ItemKind::Event) << view[i].id;
+    std::string_view first_key;
+    for (const auto& key : vexo::zoom_keys()) {
+      if (key.change == zooms[i].second && first_key.empty()) first_key = key.trigger;
+    }
+    EXPECT_EQ(view[i].shortcut_label, first_key) << view[i].id;
+  }
+  EXPECT_EQ(view[3].id, "tela-cheia");
+  EXPECT_EQ(view[3].accelerator, "F11");
+  EXPECT_EQ(view[3].kind, vexo::ItemKind::WindowState);
+  for (const char* other : {"tela-cheia", "recarregar", "Ampliar", "ampliar ", ""}) {
+    EXPECT_EQ(vexo::zoom_change_for(other), std::nullopt) << other;
+  }
+}
+
+TEST(WindowList, TitlesAsTheMenuListsThem) {
+  const struct {
+    bool main;
+    std::string title;
+    std::string label;
+  } cases[] = {
+      {true, "Ingest \xE2\x80\x94 Grava\xC3\xA7\xC3\xB5" "es", "Janela principal \xE2\x80\x94 Ingest \xE2\x80\x94 Grava\xC3\xA7\xC3\xB5" "es"},
+      {false, "Alvo painel", "Alvo painel"},
+      {true, "", "Janela principal \xE2\x80\x94 "},
+      {false, std::string(60, 'a'), std::string(60, 'a')},
+      {false, std::string(61, 'a'), std::string(60, 'a') + "\xE2\x80\xA6"},
+      // Cut between characters, never inside one.
+      {false, std::string(59, 'a') + "\xC3\xA7\xC3\xA7", std::string(59, 'a') + "\xC3\xA7\xE2\x80\xA6"},
+      {false, "a_b", "a_b"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(vexo::window_list_label(c.main, c.title), c.label) << c.title;
+  }
 }
 
 // A bound key is taken from the page before it sees it, so undo, copy, paste and the like in a

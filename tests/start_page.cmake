@@ -7,3 +7,4 @@ endforeach()
 vexo_add_test(saved_servers_safety_test SOURCES saved_servers_safety_test.cpp start_page_support.cpp DESKTOP)
 # The host copy of the saved servers, with no window.
 vexo_add_test(saved_servers_copy_test SOURCES saved_servers_copy_test.cpp)
+vexo_add_test(start_page_focus_undo_test SOURCES start_page_focus_undo_test.cpp start_page_support.cpp DESKTOP)

@@ -91,6 +91,9 @@ TEST(StartPageSaved, RemovingNeverOpensAndTheLastRowTakesTheSectionAlong) {
   EXPECT_EQ(entries.servidores, list_of({playout, record(beta.base(), "ingest", "")}));
   EXPECT_EQ(entries.ultimo, alfa.base()) << "the last server is never cleared";
 
+  // A second click on the same spot right after the first would be a double-click, which removes
+  // one server only (start_page_focus_undo_test): this removal is a click of its own.
+  op.wait_out_double_click();
   op.click(".tirar", 0);
   ASSERT_TRUE(screen_becomes(client, [](const auto& s) { return s["linhas"].empty(); }));
   shown = screen(client);

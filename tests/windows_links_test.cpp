@@ -22,6 +22,10 @@ std::string link_page() {
          "<a id='nome' target='quadro' href='/alvo/nome'><img width='40' height='30' src='" + kImage +
          "'> <span>no quadro</span></a>"
          "<a id='maiusculo' target='_SELF' href='/alvo/maiusculo'>maiúsculo</a>"
+         "<a id='outra-janela' target='janela-nova' href='/alvo/outra-janela'>outra janela</a>"
+         "<a id='quadro-maiusculo' target='QUADRO' href='/alvo/quadro-maiusculo'>QUADRO</a>"
+         "<a id='formulario' target='nome-de-formulario' href='/alvo/formulario'>formulário</a>"
+         "<form name='nome-de-formulario'></form>"
          "<a id='vazio' target='' href='/alvo/vazio'>alvo vazio</a>"
          "<a id='blank' target='_blank' href='/alvo/blank'>nova</a>"
          "<a id='self' target='_self' href='/alvo/self'>self</a>"
@@ -148,8 +152,14 @@ TEST_P(LinkClick, GoesWhereTheTargetRulesSay) {
 INSTANTIATE_TEST_SUITE_P(
     Links, LinkClick,
     testing::Values(
-        LinkCase{"FrameNameOnAnImage", "#nome img", "nome", Outcome::SecondaryWindow, true},
-        LinkCase{"FrameNameOnText", "#nome span", "nome", Outcome::SecondaryWindow, true},
+        // A frame of the page bears the name: the link loads in it, as in a browser.
+        LinkCase{"FrameNameOnAnImage", "#nome img", "nome", Outcome::FrameNavigates, false},
+        LinkCase{"FrameNameOnText", "#nome span", "nome", Outcome::FrameNavigates, false},
+        // Names that no frame bears: frame names are compared exactly, and other named things of
+        // the page (a form) are no frames.
+        LinkCase{"NameOfNoFrame", "#outra-janela", "outra-janela", Outcome::SecondaryWindow, true},
+        LinkCase{"CapitalisedFrameName", "#quadro-maiusculo", "quadro-maiusculo", Outcome::SecondaryWindow, true},
+        LinkCase{"NameOfAForm", "#formulario", "formulario", Outcome::SecondaryWindow, true},
         LinkCase{"CapitalisedSelf", "#maiusculo", "maiusculo", Outcome::SecondaryWindow, true},
         LinkCase{"EmptyTarget", "#vazio", "vazio", Outcome::SecondaryWindow, true},
         LinkCase{"Blank", "#blank", "blank", Outcome::SecondaryWindow, false},

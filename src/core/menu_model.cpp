@@ -41,6 +41,16 @@ constexpr std::array kEditItems{
              .editing_command = "SelectAll"},
 };
 
+// The zoom keys belong to the page first, as in a browser: shown here, taken only when the page
+// leaves them alone (zoom_keys). F11 is the window's, as in a browser.
+constexpr std::array kViewItems{
+    MenuItem{.id = kZoomInId, .label = "Ampliar", .shortcut_label = "<Control>plus"},
+    MenuItem{.id = kZoomOutId, .label = "Reduzir", .shortcut_label = "<Control>minus"},
+    MenuItem{.id = kZoomNormalId, .label = "Tamanho normal", .shortcut_label = "<Control>0"},
+    MenuItem{.id = kFullScreenId, .label = "Tela cheia", .accelerator = "F11", .starts_group = true,
+             .kind = ItemKind::WindowState},
+};
+
 constexpr std::array kWindowItems{
     MenuItem{.id = kMinimizeId, .label = "Minimizar", .accelerator = "<Control>m"},
     MenuItem{.id = kMaximizeId, .label = "Maximizar"},
@@ -53,14 +63,21 @@ constexpr std::array kHelpItems{
 
 constexpr std::array kServerItems{
     MenuItem{.id = kChooseServerId, .label = "Trocar de servidor\u2026",
-             .accelerator = "<Control><Shift>l"},
-    MenuItem{.id = kReloadId, .label = "Recarregar a tela", .accelerator = "<Control>r"},
+             .accelerator = "<Control><Shift>l", .kind = ItemKind::MainWindow},
+    MenuItem{.id = kReloadId, .label = "Recarregar a tela", .accelerator = "<Control>r", .kind = ItemKind::MainWindow},
 };
 
 constexpr std::array kMenuBar{
-    Submenu{"Arquivo", kFileItems}, Submenu{"Editar", kEditItems}, Submenu{"Janela", kWindowItems},
-    Submenu{"Ajuda", kHelpItems},   Submenu{"Servidor", kServerItems},
+    Submenu{"Arquivo", kFileItems},
+    Submenu{"Editar", kEditItems},
+    Submenu{"Exibir", kViewItems},
+    Submenu{"Janela", kWindowItems, true},
+    Submenu{"Ajuda", kHelpItems},
+    Submenu{"Servidor", kServerItems},
 };
+
+constexpr std::string_view kMainWindowPrefix = "Janela principal \u2014 ";
+constexpr std::size_t kMaxListedTitle = 60;  // characters
 
 }  // namespace
 
@@ -71,6 +88,24 @@ std::string_view editing_command_for(std::string_view id) {
     if (item.id == id) return item.editing_command;
   }
   return {};
+}
+
+std::optional<ZoomChange> zoom_change_for(std::string_view id) {
+  if (id == kZoomInId) return ZoomChange::In;
+  if (id == kZoomOutId) return ZoomChange::Out;
+  if (id == kZoomNormalId) return ZoomChange::Normal;
+  return std::nullopt;
+}
+
+std::string window_list_label(bool main_window, std::string_view title) {
+  std::string label(main_window ? kMainWindowPrefix : std::string_view{});
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < title.size(); ++at) {
+    const bool starts_character = (static_cast<unsigned char>(title[at]) & 0xC0) != 0x80;
+    if (starts_character && ++characters > kMaxListedTitle) return label + "\u2026";
+    label += title[at];
+  }
+  return label;
 }
 
 MenuAction menu_action_for(std::string_view id) {

@@ -11,7 +11,8 @@ namespace vexo {
 // - window.open(url, name, features) opens `url` with the target "_blank", whatever `name` is;
 // - a plain primary-button click on a link whose target is a name of the page's own (anything but
 //   exactly "_self", "_top", "_parent" or "_blank") is cancelled and its address opened the same
-//   way. Other clicks, and the page's own listeners, are left alone.
+//   way, unless a frame of the page bears that name: then the link loads in that frame, as in a
+//   browser. Other clicks, and the page's own listeners, are left alone.
 // Plain ASCII, one self-invoking function: it leaves no global name behind.
 std::string_view link_target_script();
 

@@ -8,6 +8,7 @@
 
 #include "core/commands.h"
 #include "gtk/engine.h"
+#include "gtk/locale.h"
 #include "gtk/menu.h"
 #include "gtk/probe_runner.h"
 #include "gtk/windows.h"
@@ -72,6 +73,9 @@ bool make_config_on_thread(GeneratedConfig& config) {
 }
 
 std::unique_ptr<Shell> build_client() {
+  // Already done by run_client; repeated here for clients started in-process (tests), where it
+  // changes nothing unless the environment was changed since.
+  use_portuguese_texts();
   ShellBuilder builder;
   builder.command_table(decide_command);
   builder.menu_builder(build_menu);
@@ -89,6 +93,7 @@ std::unique_ptr<Shell> build_client() {
 }
 
 int run_client() {
+  use_portuguese_texts();  // first: it changes the environment, before any thread or GTK exists
   curl_global_init(CURL_GLOBAL_DEFAULT);  // before any probe thread exists
   auto shell = build_client();
   if (!shell) return kExitStartupFailed;

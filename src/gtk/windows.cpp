@@ -3,7 +3,9 @@
 #include "core/page_script.h"
 #include "gtk/bridge.h"
 #include "gtk/browser_duties.h"
+#include "gtk/context_menus.h"
 #include "gtk/engine.h"
+#include "gtk/full_screen.h"
 #include "gtk/gobject.h"
 #include "gtk/load_failures.h"
 #include "gtk/navigation_guard.h"
@@ -14,6 +16,7 @@
 #include "gtk/renderer_recovery.h"
 #include "gtk/saved_servers_copy.h"
 #include "gtk/shell.h"
+#include "gtk/zoom.h"
 
 namespace vexo {
 namespace {
@@ -104,7 +107,8 @@ GtkWindow* build_browser_window(GtkApplication* app, const BrowserWindowSpec& op
   // size and the page gets exactly the web view area it was promised.
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   int menu_height = 0;
-  if (GtkWidget* menu_bar = make_menu_bar(app)) {
+  GtkWidget* menu_bar = make_menu_bar(app);
+  if (menu_bar) {
     gtk_box_append(GTK_BOX(box), menu_bar);
     menu_height = natural_height(menu_bar, options.web_view_size.width);
   }
@@ -115,10 +119,15 @@ GtkWindow* build_browser_window(GtkApplication* app, const BrowserWindowSpec& op
   attach_progress_line(app, GTK_OVERLAY(overlay), view);
   gtk_box_append(GTK_BOX(box), overlay);
   gtk_window_set_child(window, box);
+  // The page has the keyboard from the start: what the operator types goes to it at once.
+  gtk_window_set_focus(window, GTK_WIDGET(view));
   gtk_window_set_default_size(window, options.web_view_size.width, options.web_view_size.height + menu_height);
 
   connect_web_view_hooks(app, window, view);
   attach_browser_duties(app, view, options.related_view);
+  trim_context_menus(view);
+  attach_zoom(window, view);
+  attach_full_screen(window, menu_bar, view);
   if (!options.first_uri.empty()) webkit_web_view_load_uri(view, options.first_uri.c_str());
   return window;
 }

@@ -12,9 +12,15 @@
 #include <vector>
 
 #include "build_info.h"
+#include "gtk/locale.h"
 
 namespace vexo::test {
 namespace {
+
+// The client asks for Portuguese texts at the very start of its process, before any thread exists.
+// A test process starts threads (its HTTP servers) before the client it runs in-process, so it asks
+// as it loads, the same way; the client's own call then finds nothing left to change.
+[[maybe_unused]] const bool portuguese_texts = (use_portuguese_texts(), true);
 
 std::filesystem::path make_temporary_root() {
   std::string pattern = (std::filesystem::temp_directory_path() / "vexo-test-XXXXXX").string();

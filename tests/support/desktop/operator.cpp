@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -82,7 +83,7 @@ void Operator::focus() {
   EXPECT_TRUE(client_.wait_until([&] { return gtk_window_is_active(window); })) << label_ << " did not get the keyboard";
 }
 
-void Operator::click(std::string_view selector, int index, int button, std::string_view modifiers) {
+void Operator::point_at(std::string_view selector, int index) {
   const auto point = centre_in_surface(client_, label_, selector, index);
   ASSERT_TRUE(point) << "no element " << selector << " [" << index << "] on screen";
   run({"mousemove", "--window", std::to_string(x11_id(client_.window(label_))), std::to_string(point->first),
@@ -91,17 +92,54 @@ void Operator::click(std::string_view selector, int index, int button, std::stri
   const std::string hovered = "return " + selected(selector, index) + ".matches(':hover')";
   EXPECT_TRUE(client_.wait_until([&] { return client_.js(label_, hovered) == true; }))
       << "the pointer did not reach " << selector;
+}
+
+void Operator::with_modifiers(std::vector<std::string> steps, std::string_view modifiers) {
+  std::vector<std::string> all;
+  add_modifiers(all, "keydown", modifiers);
+  all.insert(all.end(), steps.begin(), steps.end());
+  add_modifiers(all, "keyup", modifiers);
+  run(all);
+}
+
+void Operator::click(std::string_view selector, int index, int button, std::string_view modifiers) {
+  point_at(selector, index);
   const auto before = client_.js(label_, kCountButtonsUp);
-  std::vector<std::string> steps;
-  add_modifiers(steps, "keydown", modifiers);
-  steps.insert(steps.end(), {"click", std::to_string(button)});
-  add_modifiers(steps, "keyup", modifiers);
-  run(steps);
+  with_modifiers({"click", std::to_string(button)}, modifiers);
   // A page that is being left has nothing more to see.
   EXPECT_TRUE(client_.wait_until([&] {
     const auto now = client_.try_js(label_, "return window.vexoTesteBotoes");
     return !now || *now != before;
   })) << "the click on " << selector << " did not reach the page";
+}
+
+void Operator::double_click(std::string_view selector, int index) {
+  point_at(selector, index);
+  const auto before = client_.js(label_, kCountButtonsUp);
+  run({"click", "--repeat", "2", "--delay", "80", "1"});
+  EXPECT_TRUE(client_.wait_until([&] {
+    const auto now = client_.try_js(label_, "return window.vexoTesteBotoes");
+    return !now || (now->is_number() && before.is_number() && now->get<int>() >= before.get<int>() + 2);
+  })) << "the double-click on " << selector << " did not reach the page";
+}
+
+void Operator::wait_out_double_click() {
+  int milliseconds = 0;
+  g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &milliseconds, nullptr);
+  client_.pump(std::chrono::milliseconds(milliseconds + 100));
+}
+
+void Operator::open_context_menu(std::string_view selector, int index) {
+  point_at(selector, index);
+  run({"click", "3"});
+}
+
+void Operator::turn_wheel(std::string_view selector, int notches, std::string_view modifiers) {
+  point_at(selector, 0);
+  const int button = notches > 0 ? 4 : 5;
+  with_modifiers({"click", "--repeat", std::to_string(notches > 0 ? notches : -notches), "--delay", "40",
+                  std::to_string(button)},
+                 modifiers);
 }
 
 void Operator::type(std::string_view text) { run({"type", "--delay", "15", "--", std::string(text)}); }
@@ -138,6 +176,41 @@ void Operator::fill(std::string_view field_id, std::string_view text) {
 void Operator::run(const std::vector<std::string>& arguments) {
   const std::string failure = xdotool(arguments);
   ASSERT_TRUE(failure.empty()) << failure;
+}
+
+namespace {
+
+// Runs the main loop until `condition` holds or five seconds passed.
+bool settle_until(const std::function<bool()>& condition) {
+  const gint64 until = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+  while (!condition() && g_get_monotonic_time() < until) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(10000);
+  }
+  return condition();
+}
+
+}  // namespace
+
+void click_widget(GtkWidget* widget) {
+  // A menu that has just opened is laid out on its next frame.
+  ASSERT_TRUE(settle_until([&] { return gtk_widget_get_width(widget) > 0 && gtk_widget_get_height(widget) > 0; }))
+      << "the widget is not on screen";
+  GtkNative* native = gtk_widget_get_native(widget);
+  const graphene_point_t centre = GRAPHENE_POINT_INIT(static_cast<float>(gtk_widget_get_width(widget)) / 2,
+                                                      static_cast<float>(gtk_widget_get_height(widget)) / 2);
+  graphene_point_t in_native;
+  ASSERT_TRUE(gtk_widget_compute_point(widget, GTK_WIDGET(native), &centre, &in_native));
+  double surface_x = 0, surface_y = 0;
+  gtk_native_get_surface_transform(native, &surface_x, &surface_y);
+  const std::string moved = xdotool({"mousemove", "--window", std::to_string(x11_id(native)),
+                                     std::to_string(static_cast<int>(in_native.x + surface_x)),
+                                     std::to_string(static_cast<int>(in_native.y + surface_y))});
+  ASSERT_TRUE(moved.empty()) << moved;
+  // GTK's menus act on an item only once they have seen the pointer over it.
+  EXPECT_TRUE(settle_until([&] { return (gtk_widget_get_state_flags(widget) & GTK_STATE_FLAG_PRELIGHT) != 0; }))
+      << "the pointer did not reach the widget";
+  const std::string clicked = xdotool({"click", "1"});
+  ASSERT_TRUE(clicked.empty()) << clicked;
 }
 
 bool press_keys_in(unsigned long id, std::string_view keys) {

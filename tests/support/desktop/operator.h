@@ -27,6 +27,22 @@ class Operator {
   // click it is still holding).
   void click(std::string_view selector, int index = 0, int button = 1, std::string_view modifiers = "");
 
+  // Two primary-button clicks on the element, the second as soon after the first as a hand makes
+  // it (a double-click); waits until the page has seen both buttons come up.
+  void double_click(std::string_view selector, int index = 0);
+
+  // Waits out the desktop's double-click time: the next click on the same spot is then a click of
+  // its own, not the second of a double-click.
+  void wait_out_double_click();
+
+  // A right click on the element: the page's context menu opens, and takes the pointer, so the page
+  // does not see the button come up.
+  void open_context_menu(std::string_view selector, int index = 0);
+
+  // Turns the wheel over the element by `notches` (positive: away from the operator, as to scroll up)
+  // holding `modifiers`.
+  void turn_wheel(std::string_view selector, int notches, std::string_view modifiers = "");
+
   // Types ASCII text into whatever has the keyboard.
   void type(std::string_view text);
 
@@ -40,10 +56,18 @@ class Operator {
 
  private:
   void run(const std::vector<std::string>& arguments);
+  // Moves the pointer onto the element and waits until the page has seen it arrive.
+  void point_at(std::string_view selector, int index);
+  // Presses `steps` (xdotool's) holding `modifiers`.
+  void with_modifiers(std::vector<std::string> steps, std::string_view modifiers);
 
   Client& client_;
   std::string label_;
 };
+
+// Moves the pointer onto the middle of a widget of the client (a menu item, a dialog's button), in
+// whichever surface shows it, and clicks it with the primary button.
+void click_widget(GtkWidget* widget);
 
 // Gives the X11 window `id`, of any process on the display, the keyboard and presses `keys`.
 bool press_keys_in(unsigned long id, std::string_view keys);

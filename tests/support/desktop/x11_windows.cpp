@@ -109,8 +109,10 @@ void request_close(const X11Window& window) {
   XFlush(display.get());
 }
 
-unsigned long x11_id(GtkWindow* window) {
-  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+unsigned long x11_id(GtkWindow* window) { return x11_id(GTK_NATIVE(window)); }
+
+unsigned long x11_id(GtkNative* native) {
+  GdkSurface* surface = gtk_native_get_surface(native);
   return surface ? static_cast<unsigned long>(gdk_x11_surface_get_xid(surface)) : 0;
 }
 

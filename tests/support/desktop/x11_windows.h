@@ -27,6 +27,8 @@ void request_close(const X11Window& window);
 
 // The X11 id of a window of this process; 0 while it has no surface.
 unsigned long x11_id(GtkWindow* window);
+// The same for any surface of it (a window, a menu's popup).
+unsigned long x11_id(GtkNative* native);
 
 struct Point {
   int x = 0;
