@@ -10,6 +10,7 @@
 
 #include "core/atomic_file.h"
 #include "core/download_names.h"
+#include "core/unique_fd.h"
 
 namespace vexo {
 namespace {
@@ -20,25 +21,6 @@ std::string describe_folder_error(int error_number) {
   if (error_number == ENOENT || error_number == ENOTDIR) return "a pasta não existe";
   return describe_write_error(error_number);
 }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
 
 bool copy_contents(int from, int to) {
   char buffer[64 * 1024];
@@ -129,10 +111,10 @@ int link_without_replacing(const std::filesystem::path& from, const std::filesys
 }
 
 int copy_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-  Fd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (source.get() < 0) return errno;
   // O_EXCL: the name is ours only if this call created it, so undoing a failed copy removes nothing else.
-  Fd target(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  UniqueFd target(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (target.get() < 0) return errno;
   if (!copy_contents(source.get(), target.get()) || ::fsync(target.get()) != 0 || target.close() != 0) {
     const int error_number = errno;

@@ -11,6 +11,7 @@
 #include "gtk/gobject.h"
 #include "gtk/notices.h"
 #include "support/desktop/desktop_session.h"
+#include "support/desktop/operator.h"
 #include "support/desktop/x11_windows.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -20,20 +21,6 @@ namespace vexo::test::duties {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string xdotool(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "xdotool");
-  std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  GError* raw_error = nullptr;
-  gint status = 0;
-  const gboolean spawned = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
-                                        nullptr, &status, &raw_error);
-  GErrorPtr error(raw_error);
-  if (!spawned) return error ? error->message : "xdotool did not start";
-  return g_spawn_check_wait_status(status, nullptr) ? "" : "xdotool failed: " + arguments[1];
-}
 
 void walk(GtkWidget* widget, const std::function<bool(GtkWidget*)>& visit) {
   if (!visit(widget)) return;

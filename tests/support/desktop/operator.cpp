@@ -19,23 +19,6 @@ constexpr char kCountButtonsUp[] =
     "}"
     "return window.vexoTesteBotoes;";
 
-// Runs xdotool with `arguments` on the test's display; "" when it exited with status 0, else why not.
-std::string xdotool(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command = arguments;
-  command.insert(command.begin(), "xdotool");
-  std::vector<char*> argv;
-  for (auto& argument : command) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  GError* raw_error = nullptr;
-  gint status = 0;
-  const gboolean spawned = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
-                                        nullptr, &status, &raw_error);
-  GErrorPtr error(raw_error);
-  if (!spawned) return error ? error->message : "xdotool did not start";
-  if (!g_spawn_check_wait_status(status, nullptr)) return "xdotool failed: " + arguments.front();
-  return "";
-}
-
 std::string selected(std::string_view selector, int index) {
   return "document.querySelectorAll(" + nlohmann::json(std::string(selector)).dump() + ")[" +
          std::to_string(index) + "]";
@@ -72,6 +55,23 @@ void add_modifiers(std::vector<std::string>& steps, const char* direction, std::
 }
 
 }  // namespace
+
+std::string xdotool(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = arguments;
+  command.insert(command.begin(), "xdotool");
+  std::vector<char*> argv;
+  for (auto& argument : command) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  GError* raw_error = nullptr;
+  gint status = 0;
+  const gboolean spawned = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                                        nullptr, &status, &raw_error);
+  GErrorPtr error(raw_error);
+  if (!spawned) return error ? error->message : "xdotool did not start";
+  if (!g_spawn_check_wait_status(status, nullptr)) return "xdotool failed: " + arguments.front();
+  return "";
+}
+
 
 Operator::Operator(Client& client, std::string label) : client_(client), label_(std::move(label)) { focus(); }
 

@@ -72,4 +72,7 @@ void click_widget(GtkWidget* widget);
 // Gives the X11 window `id`, of any process on the display, the keyboard and presses `keys`.
 bool press_keys_in(unsigned long id, std::string_view keys);
 
+// Runs xdotool with `arguments` on the test's display; "" when it exited with status 0, else why not.
+std::string xdotool(const std::vector<std::string>& arguments);
+
 }  // namespace vexo::test
