@@ -1,6 +1,7 @@
 #include "gtk/engine.h"
 
 #include "gtk/local_scheme.h"
+#include "gtk/render_policy.h"
 
 namespace vexo {
 namespace {
@@ -25,6 +26,7 @@ Engine::Engine(const GeneratedConfig& config) : config_(config) {
   settings_ = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
   // Server pages open their secondary windows from scripts, not only from clicks.
   webkit_settings_set_javascript_can_open_windows_automatically(settings_.get(), TRUE);
+  apply_render_policy(settings_.get());
 }
 
 Engine::~Engine() = default;

@@ -10,6 +10,7 @@
 #include "core/commands.h"
 #include "gtk/background.h"
 #include "gtk/menu.h"
+#include "gtk/render_policy.h"
 #include "gtk/windows.h"
 
 namespace vexo {
@@ -68,6 +69,7 @@ std::unique_ptr<Shell> build_client() {
   GeneratedConfig config;
   if (!make_config_on_thread(config)) return nullptr;
 
+  prepare_render_policy();  // before GTK starts: it reads its renderer and GL settings then
   std::string error;
   auto shell = builder.build(std::move(config), error);
   if (!shell) std::fprintf(stderr, "o aplicativo Vexo não abriu: %s\n", error.c_str());
