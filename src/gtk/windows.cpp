@@ -3,6 +3,7 @@
 #include "core/page_script.h"
 #include "gtk/bridge.h"
 #include "gtk/engine.h"
+#include "gtk/first_paint.h"
 #include "gtk/gobject.h"
 #include "gtk/popups.h"
 #include "gtk/shell.h"
@@ -78,6 +79,7 @@ GtkWindow* build_browser_window(GtkApplication* app, const BrowserWindowSpec& op
   gtk_window_set_title(window, kInitialTitle);
 
   WebKitWebView* view = make_web_view(app, options.related_view);
+  paint_before_page(window, view);
   g_object_set_data(G_OBJECT(window), kWebViewKey, view);
   gtk_widget_set_hexpand(GTK_WIDGET(view), TRUE);
   gtk_widget_set_vexpand(GTK_WIDGET(view), TRUE);
