@@ -80,6 +80,9 @@ GtkWindow* build_browser_window(GtkApplication* app, const BrowserWindowSpec& op
 
   WebKitWebView* view = make_web_view(app, options.related_view);
   paint_before_page(window, view);
+  connect_web_view_hooks(app, window, view);
+  // Loading first lets the engine start its page process while the rest of the window is built.
+  if (!options.first_uri.empty()) webkit_web_view_load_uri(view, options.first_uri.c_str());
   g_object_set_data(G_OBJECT(window), kWebViewKey, view);
   gtk_widget_set_hexpand(GTK_WIDGET(view), TRUE);
   gtk_widget_set_vexpand(GTK_WIDGET(view), TRUE);
@@ -101,8 +104,6 @@ GtkWindow* build_browser_window(GtkApplication* app, const BrowserWindowSpec& op
   gtk_window_set_child(window, box);
   gtk_window_set_default_size(window, options.web_view_size.width, options.web_view_size.height + menu_height);
 
-  connect_web_view_hooks(app, window, view);
-  if (!options.first_uri.empty()) webkit_web_view_load_uri(view, options.first_uri.c_str());
   return window;
 }
 
