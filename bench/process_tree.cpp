@@ -24,7 +24,8 @@ struct Stat {
   pid_t parent = 0;
   pid_t session = 0;
   std::string name;
-  unsigned long long cpu_ticks = 0;  // utime + stime
+  unsigned long long cpu_ticks = 0;    // utime + stime
+  unsigned long long start_ticks = 0;  // since boot
 };
 
 bool read_stat(pid_t pid, Stat& stat) {
@@ -46,6 +47,8 @@ bool read_stat(pid_t pid, Stat& stat) {
   unsigned long long user = 0, system = 0;
   rest >> user >> system;
   stat.cpu_ticks = user + system;
+  for (int field = 16; field <= 21; ++field) rest >> skip;
+  rest >> stat.start_ticks;
   return static_cast<bool>(rest);
 }
 
@@ -150,6 +153,23 @@ Memory tree_memory(pid_t leader) {
   }
   memory.unique_mib = static_cast<double>(frames.size()) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
   return memory;
+}
+
+std::vector<std::pair<std::string, double>> tree_start_times(pid_t leader) {
+  std::vector<std::pair<std::string, double>> result;
+  const auto stats = tree_stats(leader);
+  unsigned long long first = 0;
+  for (const Stat& stat : stats) {
+    if (stat.pid == leader) first = stat.start_ticks;
+  }
+  const double tick_ms = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  for (const Stat& stat : stats) {
+    if (stat.pid != leader) {
+      result.emplace_back(stat.name, static_cast<double>(stat.start_ticks - first) * tick_ms);
+    }
+  }
+  std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  return result;
 }
 
 double tree_cpu_seconds(pid_t leader) {

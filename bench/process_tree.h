@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vexo::bench {
@@ -24,6 +25,10 @@ struct Memory {
   std::map<std::string, double> by_name_mib;
 };
 Memory tree_memory(pid_t leader);
+
+// When each process of the tree but the leader started, in ms after the leader (to the kernel's
+// clock tick), in order.
+std::vector<std::pair<std::string, double>> tree_start_times(pid_t leader);
 
 // CPU time (user and system) the processes of the tree have used so far, in seconds.
 double tree_cpu_seconds(pid_t leader);

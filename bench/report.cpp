@@ -113,11 +113,15 @@ nlohmann::json spread_json(const Spread& spread) {
 nlohmann::json starts_json(const std::vector<StartRun>& runs) {
   nlohmann::json failures = nlohmann::json::array();
   nlohmann::json before = nlohmann::json::array();
+  nlohmann::json process_starts = nlohmann::json::array();
   for (const StartRun& run : runs) {
     if (!run.ok) failures.push_back(run.failure);
     nlohmann::json colours = nlohmann::json::array();
     for (const auto& [colour, at] : run.colours_before_paint) colours.push_back({{"colour", colour}, {"ms", at}});
     before.push_back(colours);
+    nlohmann::json starts = nlohmann::json::array();
+    for (const auto& [name, at] : run.process_starts) starts.push_back({{"process", name}, {"ms", at}});
+    process_starts.push_back(starts);
   }
   nlohmann::json by_name = nlohmann::json::object();
   for (const StartRun& run : runs) {
@@ -130,6 +134,7 @@ nlohmann::json starts_json(const std::vector<StartRun>& runs) {
           {"requested_ms", spread_json(pick(runs, kRequested))},
           {"pss_mib_by_process", by_name},
           {"colours_before_paint", before},
+          {"process_starts_ms", process_starts},
           {"failures", failures}};
 }
 
@@ -226,6 +231,21 @@ std::string format_report(const Report& report) {
       if (run.ok && run.requested_ms >= 0) rest.push_back(run.paint_ms - run.requested_ms);
     }
     out << "| " << name << " | " << cell(pick(runs, kRequested)) << " | " << cell(spread_of(rest)) << " |\n";
+  }
+
+  out << "\nWhile reopening (first run): when the engine's page processes (WebKit) or all helper processes "
+         "(Chromium) started, ms after the program\n\n";
+  for (const auto& name : report.order) {
+    const auto& runs = report.results.at(name).reopen;
+    std::string starts;
+    if (!runs.empty()) {
+      for (const auto& [process, at] : runs.front().process_starts) {
+        if (process.starts_with("WebKitWebProces") || process.starts_with("chromium")) {
+          starts += (starts.empty() ? "" : ", ") + number(at);
+        }
+      }
+    }
+    out << "- " << name << ": " << (starts.empty() ? "—" : starts) << "\n";
   }
 
   const auto& mine = report.results.at(report.client);

@@ -86,6 +86,7 @@ StartRun Scenarios::start(const Program& program, const Profile& profile, const 
     }
     std::this_thread::sleep_until(painted + kSettle);
     run.memory = tree_memory(pid);
+    run.process_starts = tree_start_times(pid);
     if (measure_idle) {
       const double before = tree_cpu_seconds(pid);
       std::this_thread::sleep_for(kIdleSpan);

@@ -20,6 +20,7 @@ struct StartRun {
   double paint_ms = -1;  // the window shows the page's pixels
   Memory memory;         // of the whole process tree, 2 s after the paint
   double idle_cpu_percent = -1;  // of one core, over 10 s after that (when asked for)
+  std::vector<std::pair<std::string, double>> process_starts;  // after the first process, ms
   double requested_ms = -1;  // the server's first screen was asked for (when a site is watched)
   // The colours the window showed (most common one in its middle) before the page's, in order,
   // with when each was first seen.
