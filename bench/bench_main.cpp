@@ -184,14 +184,26 @@ struct Bench {
   const Site cycles_site;
 };
 
-// Rounds over every program in turn, so that whatever else the machine does spreads evenly.
+// The programs in the order of round `round`: each round starts one further along, so that no
+// program always runs right after the same other one, and whatever else the machine does spreads
+// evenly over all of them.
+std::vector<std::size_t> round_order(std::size_t count, int round) {
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < count; ++i) order.push_back((i + static_cast<std::size_t>(round)) % count);
+  return order;
+}
+
 void cold_starts(Bench& bench, Plan& plan) {
   for (int i = 0; i < bench.options.runs; ++i) {
     progress("cold starts, round " + std::to_string(i + 1));
-    for (const Program& program : plan.programs) {
-      Profile fresh;
-      plan.report.results[program.name].cold.push_back(
-          bench.scenarios.start(program, fresh, bench.url_for_start(program), start_page_look()));
+    for (std::size_t p : round_order(plan.programs.size(), i)) {
+      const Program& program = plan.programs[p];
+      {
+        Profile fresh;
+        plan.report.results[program.name].cold.push_back(
+            bench.scenarios.start(program, fresh, bench.url_for_start(program), start_page_look()));
+      }
+      sync();  // the profile's removal too is written out before the next start
     }
   }
 }
@@ -205,7 +217,7 @@ void warm_starts(Bench& bench, Plan& plan) {
   const int rounds = bench.options.wants("warm") ? bench.options.runs : 0;
   for (int i = 0; i < rounds; ++i) {
     progress("warm starts, round " + std::to_string(i + 1));
-    for (std::size_t p = 0; p < plan.programs.size(); ++p) {
+    for (std::size_t p : round_order(plan.programs.size(), i)) {
       const Program& program = plan.programs[p];
       plan.report.results[program.name].warm.push_back(
           bench.scenarios.start(program, *profiles[p], bench.url_for_start(program), start_page_look()));
@@ -229,7 +241,7 @@ void reopenings(Bench& bench, Plan& plan) {
   }
   for (int i = 0; i < bench.options.runs; ++i) {
     progress("reopening the server, round " + std::to_string(i + 1));
-    for (std::size_t p = 0; p < plan.programs.size(); ++p) {
+    for (std::size_t p : round_order(plan.programs.size(), i)) {
       const Program& program = plan.programs[p];
       plan.report.results[program.name].reopen.push_back(
           bench.scenarios.start(program, *profiles[p], site.root_url(), server_page_look(), false, &site));

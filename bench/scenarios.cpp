@@ -1,6 +1,7 @@
 #include "bench/scenarios.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -18,6 +19,15 @@ constexpr auto kSettle = 2s;
 constexpr auto kRestSettle = 15s;
 constexpr auto kIdleSpan = 10s;
 constexpr auto kCyclesLimit = 15min;
+constexpr auto kQuiet = 300ms;
+
+// Ends the run so that it leaves nothing to the next one: no process, and no file data still
+// being written out (a first start writes a whole profile).
+void end_run(pid_t pid) {
+  kill_tree(pid);
+  sync();
+  std::this_thread::sleep_for(kQuiet);
+}
 
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -95,7 +105,7 @@ StartRun Scenarios::start(const Program& program, const Profile& profile, const 
     }
     run.ok = true;
   }
-  kill_tree(pid);
+  end_run(pid);
   return run;
 }
 
@@ -134,7 +144,7 @@ CyclesRun Scenarios::cycles(const Program& program, const Profile& profile, cons
     std::this_thread::sleep_for(marker == kRest ? kRestSettle : kSettle);
     run.at_pause.emplace_back(marker, tree_memory(pid));
   }
-  kill_tree(pid);
+  end_run(pid);
   return run;
 }
 
