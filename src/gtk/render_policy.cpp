@@ -84,7 +84,9 @@ std::string display_gl_renderer() {
   return renderer;
 }
 
-// GTK reads both when it starts (GDK_DEBUG) or realises its first window (GSK_RENDERER).
+// GTK reads both when it starts (GDK_DEBUG) or realises its first window (GSK_RENDERER). After
+// GTK has started (a GPU device whose display turned out to have software GL) this is the only
+// change to the environment, made on the main thread before any window exists.
 void tell_gtk_cpu_path(bool before_gtk_start) {
   if (std::getenv("GSK_RENDERER")) return;
   g_setenv("GSK_RENDERER", "cairo", TRUE);
