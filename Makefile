@@ -1,9 +1,10 @@
-# Entry points: `make run` builds and starts the client, `make test` builds and runs every test.
+# Entry points: `make run` builds and starts the client, `make test` builds and runs every test,
+# `make bench` measures the client beside a bare engine window and Chromium (figures only).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build run test clean
+.PHONY: all deps build run test bench clean
 
 all: build
 
@@ -21,6 +22,13 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Extra arguments for the benchmark, e.g. BENCH_ARGS="--runs 3 --cycles 20" or "--client antes=/path".
+BENCH_ARGS ?=
+bench: deps $(BUILD_DIR)/CMakeCache.txt
+	scripts/install-deps.sh bench
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target vexo-bench
+	./$(BUILD_DIR)/bench/vexo-bench --out $(BUILD_DIR)/bench $(BENCH_ARGS)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -11,6 +11,7 @@
 #include "gtk/locale.h"
 #include "gtk/menu.h"
 #include "gtk/probe_runner.h"
+#include "gtk/render_policy.h"
 #include "gtk/windows.h"
 
 namespace vexo {
@@ -86,6 +87,7 @@ std::unique_ptr<Shell> build_client() {
   if (!make_config_on_thread(config)) return nullptr;
   if (!client_folders_usable(config.identity)) return nullptr;
 
+  prepare_render_policy();  // before GTK starts: it reads its renderer and GL settings then
   std::string error;
   auto shell = builder.build(std::move(config), error);
   if (!shell) std::fprintf(stderr, "o aplicativo Vexo não abriu: %s\n", error.c_str());

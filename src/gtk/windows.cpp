@@ -6,6 +6,7 @@
 #include "gtk/context_menus.h"
 #include "gtk/engine.h"
 #include "gtk/full_screen.h"
+#include "gtk/first_paint.h"
 #include "gtk/gobject.h"
 #include "gtk/load_failures.h"
 #include "gtk/navigation_guard.h"
@@ -94,6 +95,10 @@ GtkWindow* build_browser_window(GtkApplication* app, const BrowserWindowSpec& op
   gtk_window_set_title(window, kInitialTitle);
 
   WebKitWebView* view = make_web_view(app, options.related_view);
+  paint_before_page(window, view);
+  connect_web_view_hooks(app, window, view);
+  // Loading first lets the engine start its page process while the rest of the window is built.
+  if (!options.first_uri.empty()) webkit_web_view_load_uri(view, options.first_uri.c_str());
   g_object_set_data(G_OBJECT(window), kWebViewKey, view);
   gtk_widget_set_hexpand(GTK_WIDGET(view), TRUE);
   gtk_widget_set_vexpand(GTK_WIDGET(view), TRUE);
@@ -123,12 +128,10 @@ GtkWindow* build_browser_window(GtkApplication* app, const BrowserWindowSpec& op
   gtk_window_set_focus(window, GTK_WIDGET(view));
   gtk_window_set_default_size(window, options.web_view_size.width, options.web_view_size.height + menu_height);
 
-  connect_web_view_hooks(app, window, view);
   attach_browser_duties(app, view, options.related_view);
   trim_context_menus(view);
   attach_zoom(window, view);
   attach_full_screen(window, menu_bar, view);
-  if (!options.first_uri.empty()) webkit_web_view_load_uri(view, options.first_uri.c_str());
   return window;
 }
 
