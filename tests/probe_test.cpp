@@ -558,8 +558,13 @@ vexo::ProbeOutcome read_timed(const std::string& text, std::chrono::milliseconds
   return outcome;
 }
 
-// A quadratic reader took 27 s for 400 KB of these; a linear one takes well under a second for 10 MiB.
+// A quadratic reader took 27 s for 400 KB of these; a linear one takes well under a second for 10 MiB
+// (several times that under AddressSanitizer, which checks every access).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr auto kLinearReading = 8000ms;
+#else
 constexpr auto kLinearReading = 1500ms;
+#endif
 
 TEST(ProbeCostlyAnswer, TenMiBOfEmptyObjectsAreReadInLinearTime) {
   const std::string body = array_of_empty_objects(10485760);

@@ -223,10 +223,43 @@ bool poll_until(const std::function<bool()>& condition, std::chrono::millisecond
   return true;
 }
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// Whether every other thread of this process sleeps (in poll, accept, a wait): none of them is then
+// inside the allocator.
+bool other_threads_asleep() {
+  const std::string self = std::to_string(gettid());
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    if (entry.path().filename() == self) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    if (close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'S') return false;
+  }
+  return true;
+}
+#endif
+
+// AddressSanitizer's allocator (GCC 12's) takes no lock around fork: a child forked while another
+// thread of the test (an HTTP server's, starting or ending) is inside it inherits a lock that never
+// opens. Under that sanitizer the fork waits for the other threads to sleep; the normal allocator
+// needs nothing of the sort.
+void before_fork() {
+#if defined(__SANITIZE_ADDRESS__)
+  poll_until([] { return other_threads_asleep() && other_threads_asleep(); }, 2s);
+#endif
+}
+
+}  // namespace
+
 int run_in_child(const std::function<void()>& body, std::chrono::seconds deadline) {
   desktop();
   std::fflush(stdout);
   std::fflush(stderr);
+  before_fork();
   const pid_t pid = fork();
   if (pid == 0) {
     try {
@@ -252,6 +285,7 @@ ClientProcess::ClientProcess(const std::function<void()>& before_exec) {
   desktop();
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  before_fork();
   pid_ = fork();
   if (pid_ == 0) {
     dup2(fds[1], STDERR_FILENO);
