@@ -251,5 +251,26 @@ TEST_F(FreeName, MissingFoldersAreCreatedAndPrivateFoldersAreHiddenAndNew) {
   EXPECT_TRUE(fs::is_empty(downloads));
 }
 
+// What a client killed in the middle of downloads left: its private folders go, nothing else does.
+TEST_F(FreeName, FoldersLeftByAnEndedClientAreRemovedAndNothingElse) {
+  const PrivateFolder left = make_private_folder(folder_);
+  ASSERT_TRUE(left.failure.empty());
+  write(left.path / "clipe.mxf", "metade");
+  write(folder_ / "clipe.mxf", "do operador");
+  write(folder_ / ".vexo-download-nota12", "um arquivo, não uma pasta");
+  fs::create_directory(folder_ / ".vexo-download-pasta-do-operador");
+  fs::create_directory(folder_ / "outra");
+  fs::create_directory_symlink(folder_ / "outra", folder_ / ".vexo-download-link01");
+
+  remove_left_private_folders(folder_);
+
+  EXPECT_FALSE(fs::exists(left.path));
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder_)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"clipe.mxf", ".vexo-download-nota12", ".vexo-download-pasta-do-operador",
+                                          "outra", ".vexo-download-link01"}));
+  EXPECT_EQ(read(folder_ / "clipe.mxf"), "do operador");
+}
+
 }  // namespace
 }  // namespace vexo

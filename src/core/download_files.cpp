@@ -87,6 +87,18 @@ void remove_private_folder(const std::filesystem::path& folder) {
   std::filesystem::remove_all(folder, ignored);
 }
 
+void remove_left_private_folders(const std::filesystem::path& folder) {
+  constexpr std::string_view kPrefix(kPrivateFolderPattern, sizeof kPrivateFolderPattern - 1 - 6);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() != sizeof kPrivateFolderPattern - 1 || !name.starts_with(kPrefix)) continue;
+    std::error_code status_error;
+    if (entry.symlink_status(status_error).type() != std::filesystem::file_type::directory) continue;
+    remove_private_folder(entry.path());
+  }
+}
+
 MoveOutcome move_to_free_name(const std::filesystem::path& file, const std::filesystem::path& folder,
                               std::string_view name) {
   for (int n = 0; n < kMaxNumberedNames; ++n) {

@@ -29,6 +29,11 @@ PrivateFolder make_private_folder(const std::filesystem::path& folder);
 // Removes a private folder with whatever the engine left in it.
 void remove_private_folder(const std::filesystem::path& folder);
 
+// Removes the private folders a client that ended in the middle of a download left in `folder`: only
+// folders of ours (by name, not links), holding nothing but partial downloads. Call it only when no
+// download runs.
+void remove_left_private_folders(const std::filesystem::path& folder);
+
 // Gives the finished `file` the first free name in `folder` among numbered_name(name, 0, 1, …).
 // An existing entry of that name (file, folder, link) is never replaced, truncated or deleted, also
 // when another download takes the same name at the same moment: the name is taken by an operation

@@ -9,6 +9,7 @@
 #include "core/download_texts.h"
 #include "core/local_origin.h"
 #include "core/url_policy.h"
+#include "gtk/background.h"
 #include "gtk/download_job.h"
 #include "gtk/gobject.h"
 #include "gtk/notices.h"
@@ -136,6 +137,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 void install_downloads(GtkApplication* app, WebKitNetworkSession* session) {
   g_object_set_data_full(G_OBJECT(app), kJobsKey, new Jobs(), delete_user_data<Jobs>);
+  // One client runs per user, so nothing downloads yet: what a crash left half done goes.
+  run_off_main_loop([folder = download_folder()]() -> MainLoopContinuation {
+    remove_left_private_folders(folder);
+    return {};
+  });
   g_signal_connect_object(session, "download-started", G_CALLBACK(on_download_started), app, G_CONNECT_DEFAULT);
   g_signal_connect(app, "shutdown", G_CALLBACK(on_shutdown), nullptr);
 }
