@@ -79,8 +79,8 @@ std::string user_for(GtkApplication* app, WebKitAuthenticationRequest* request) 
   return user;
 }
 
-DialogSpec spec_for(GtkApplication* app, WebKitAuthenticationRequest* request, std::string title) {
-  return DialogSpec{
+DialogContent content_for(GtkApplication* app, WebKitAuthenticationRequest* request, std::string title) {
+  return DialogContent{
       .title = std::move(title),
       .message = dialog_texts::login_request(server_of(request), webkit_authentication_request_is_for_proxy(request)),
       .warning = webkit_authentication_request_is_retry(request) ? std::string(dialog_texts::kWrongLogin) : "",
@@ -120,9 +120,9 @@ gboolean on_authenticate(WebKitWebView* view, WebKitAuthenticationRequest* reque
   }
   try {
     GtkApplication* application = GTK_APPLICATION(app);
-    const DialogSpec spec = spec_for(application, request, Engine::of(application).config().identity.product_name);
+    const DialogContent content = content_for(application, request, Engine::of(application).config().identity.product_name);
     auto held = GObjectPtr<WebKitAuthenticationRequest>::share(request);
-    GtkWindow* dialog = show_dialog(GTK_WINDOW(root), spec, [application, held](const DialogAnswer& answer) {
+    GtkWindow* dialog = show_dialog(GTK_WINDOW(root), content, [application, held](const DialogAnswer& answer) {
       log_in(application, held.get(), answer);
     });
     g_signal_connect_object(request, "cancelled", G_CALLBACK(on_cancelled), dialog, G_CONNECT_DEFAULT);

@@ -104,11 +104,11 @@ void add_escape(GtkWindow* dialog) {
 
 }  // namespace
 
-GtkWindow* show_dialog(GtkWindow* parent, const DialogSpec& spec, std::function<void(const DialogAnswer&)> answered) {
+GtkWindow* show_dialog(GtkWindow* parent, const DialogContent& content, std::function<void(const DialogAnswer&)> answered) {
   GtkWindow* dialog = GTK_WINDOW(gtk_window_new());
   auto* state = new DialogState{std::move(answered), {}, false};
   g_object_set_data_full(G_OBJECT(dialog), kStateKey, state, delete_user_data<DialogState>);
-  gtk_window_set_title(dialog, spec.title.c_str());
+  gtk_window_set_title(dialog, content.title.c_str());
   gtk_window_set_transient_for(dialog, parent);
   gtk_window_set_modal(dialog, TRUE);
   gtk_window_set_destroy_with_parent(dialog, TRUE);
@@ -119,16 +119,16 @@ GtkWindow* show_dialog(GtkWindow* parent, const DialogSpec& spec, std::function<
                       gtk_widget_set_margin_end}) {
     margin(box, 20);
   }
-  gtk_box_append(GTK_BOX(box), make_label(spec.message, nullptr));
-  if (!spec.detail.empty()) gtk_box_append(GTK_BOX(box), make_label(spec.detail, "dim-label"));
-  if (!spec.warning.empty()) gtk_box_append(GTK_BOX(box), make_label(spec.warning, "error"));
-  if (!spec.fields.empty()) gtk_box_append(GTK_BOX(box), make_fields(spec.fields, *state));
+  gtk_box_append(GTK_BOX(box), make_label(content.message, nullptr));
+  if (!content.detail.empty()) gtk_box_append(GTK_BOX(box), make_label(content.detail, "dim-label"));
+  if (!content.warning.empty()) gtk_box_append(GTK_BOX(box), make_label(content.warning, "error"));
+  if (!content.fields.empty()) gtk_box_append(GTK_BOX(box), make_fields(content.fields, *state));
 
   GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   gtk_widget_set_halign(buttons, GTK_ALIGN_END);
   gtk_widget_set_margin_top(buttons, 8);
-  if (!spec.cancel.empty()) gtk_box_append(GTK_BOX(buttons), make_button(spec.cancel, G_CALLBACK(on_cancel), dialog));
-  GtkWidget* accept = make_button(spec.accept, G_CALLBACK(on_accept), dialog);
+  if (!content.cancel.empty()) gtk_box_append(GTK_BOX(buttons), make_button(content.cancel, G_CALLBACK(on_cancel), dialog));
+  GtkWidget* accept = make_button(content.accept, G_CALLBACK(on_accept), dialog);
   gtk_widget_add_css_class(accept, "suggested-action");
   gtk_box_append(GTK_BOX(buttons), accept);
   gtk_box_append(GTK_BOX(box), buttons);

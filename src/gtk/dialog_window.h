@@ -17,7 +17,7 @@ struct DialogField {
   bool secret = false;
 };
 
-struct DialogSpec {
+struct DialogContent {
   std::string title;
   std::string message;
   std::string detail;   // a second, quieter line; "" for none
@@ -35,7 +35,7 @@ struct DialogAnswer {
 // Shows the dialog over `parent`, which it blocks until answered. `answered` runs exactly once:
 // accepted by the accept button or Enter; cancelled by the cancel button, Escape, the dialog's close
 // button or its parent closing. Returns the dialog.
-GtkWindow* show_dialog(GtkWindow* parent, const DialogSpec& spec, std::function<void(const DialogAnswer&)> answered);
+GtkWindow* show_dialog(GtkWindow* parent, const DialogContent& content, std::function<void(const DialogAnswer&)> answered);
 
 // Closes the dialog without running its answer: what it asked about was withdrawn.
 void withdraw_dialog(GtkWindow* dialog);

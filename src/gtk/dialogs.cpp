@@ -24,29 +24,29 @@ std::string shown_message(const char* message) {
   return std::string(cut.get()) + "…";
 }
 
-DialogSpec spec_for(WebKitScriptDialog* dialog, std::string title) {
-  DialogSpec spec{.title = std::move(title),
+DialogContent content_for(WebKitScriptDialog* dialog, std::string title) {
+  DialogContent content{.title = std::move(title),
                   .message = shown_message(webkit_script_dialog_get_message(dialog)),
                   .accept = std::string(dialog_texts::kOk),
                   .cancel = std::string(dialog_texts::kCancel)};
   switch (webkit_script_dialog_get_dialog_type(dialog)) {
     case WEBKIT_SCRIPT_DIALOG_ALERT:
-      spec.cancel.clear();
+      content.cancel.clear();
       break;
     case WEBKIT_SCRIPT_DIALOG_CONFIRM:
       break;
     case WEBKIT_SCRIPT_DIALOG_PROMPT: {
       const char* text = webkit_script_dialog_prompt_get_default_text(dialog);
-      spec.fields.push_back({.label = "", .text = text ? text : ""});
+      content.fields.push_back({.label = "", .text = text ? text : ""});
       break;
     }
     case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
-      spec.message = dialog_texts::kLeaveQuestion;
-      spec.detail = dialog_texts::kLeaveDetail;
-      spec.accept = dialog_texts::kLeave;
+      content.message = dialog_texts::kLeaveQuestion;
+      content.detail = dialog_texts::kLeaveDetail;
+      content.accept = dialog_texts::kLeave;
       break;
   }
-  return spec;
+  return content;
 }
 
 // Tells the page what the operator answered; a cancelled prompt gives the page null.
@@ -71,9 +71,9 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpoin
   // A view outside a window cannot ask anyone: the engine answers as cancelled when it is let go.
   if (!root || !GTK_IS_WINDOW(root)) return TRUE;
   try {
-    const DialogSpec spec = spec_for(dialog, Engine::of(GTK_APPLICATION(app)).config().identity.product_name);
+    const DialogContent content = content_for(dialog, Engine::of(GTK_APPLICATION(app)).config().identity.product_name);
     ScriptDialogPtr held(webkit_script_dialog_ref(dialog), ScriptDialogUnref());
-    show_dialog(GTK_WINDOW(root), spec, [held](const DialogAnswer& answer) { answer_page(held.get(), answer); });
+    show_dialog(GTK_WINDOW(root), content, [held](const DialogAnswer& answer) { answer_page(held.get(), answer); });
   } catch (...) {
   }
   return TRUE;
