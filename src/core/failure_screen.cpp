@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "core/palette.h"
+#include "core/parsed_uri.h"
 
 namespace vexo {
 namespace {
@@ -195,13 +196,11 @@ std::string failure_screen_html(const FailureScreen& screen) {
 }
 
 std::string server_name(std::string_view uri) {
-  const std::string text(uri);
-  const std::unique_ptr<GUri, decltype(&g_uri_unref)> parsed(g_uri_parse(text.c_str(), G_URI_FLAGS_ENCODED, nullptr),
-                                                             g_uri_unref);
-  const char* host = parsed ? g_uri_get_host(parsed.get()) : nullptr;
-  if (!host || !*host) return text;
-  std::string name = std::string(host).find(':') != std::string::npos ? "[" + std::string(host) + "]" : host;
-  if (const int port = g_uri_get_port(parsed.get()); port > 0) name += ":" + std::to_string(port);
+  const auto parsed = ParsedUri::parse(uri);
+  if (!parsed || parsed->host().empty()) return std::string(uri);
+  const std::string host(parsed->host());
+  std::string name = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+  if (parsed->port() > 0) name += ":" + std::to_string(parsed->port());
   return name;
 }
 

@@ -1,8 +1,6 @@
 #include "core/origin_key.h"
 
-#include <glib.h>
-
-#include <memory>
+#include "core/parsed_uri.h"
 
 namespace vexo {
 namespace {
@@ -34,20 +32,15 @@ void append_encoded(std::string& out, std::string_view text) {
 }  // namespace
 
 std::optional<std::string> origin_key(std::string_view uri) {
-  const std::string text(uri);
-  const std::unique_ptr<GUri, decltype(&g_uri_unref)> parsed(g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr),
-                                                             g_uri_unref);
-  if (!parsed) return std::nullopt;
-  const char* scheme = g_uri_get_scheme(parsed.get());
-  const char* host = g_uri_get_host(parsed.get());
-  if (!scheme || !host || !*host) return std::nullopt;
+  const auto parsed = ParsedUri::parse(uri, /*decode=*/true);
+  if (!parsed || parsed->scheme().empty() || parsed->host().empty()) return std::nullopt;
 
   std::string key;
-  append_encoded(key, scheme);
+  append_encoded(key, parsed->scheme());
   const std::string lowered_scheme = key;
   key += '_';
-  append_encoded(key, host);
-  const int port = g_uri_get_port(parsed.get()) > 0 ? g_uri_get_port(parsed.get()) : default_port(lowered_scheme);
+  append_encoded(key, parsed->host());
+  const int port = parsed->port() > 0 ? parsed->port() : default_port(lowered_scheme);
   if (port > 0) key += "_" + std::to_string(port);
   if (key.size() > kMaxKeyLength) return std::nullopt;
   return key;

@@ -1,10 +1,9 @@
 #include "core/server_base.h"
 
-#include <glib.h>
-
 #include <array>
-#include <memory>
 #include <optional>
+
+#include "core/parsed_uri.h"
 
 namespace vexo {
 namespace {
@@ -152,17 +151,6 @@ bool valid_path(std::string_view path) {
   }
 }
 
-using UriPtr = std::unique_ptr<GUri, decltype(&g_uri_unref)>;
-
-std::string serialised(GUri* uri) {
-  char* text = g_uri_to_string(uri);
-  std::string out = text ? text : "";
-  g_free(text);
-  return out;
-}
-
-std::string_view or_empty(const char* text) { return text ? std::string_view(text) : std::string_view(); }
-
 // "host[:port]" as written, up to the path.
 std::string_view written_authority(std::string_view base) {
   const std::string_view rest = base.substr(kHttpPrefix.size());
@@ -223,13 +211,12 @@ struct ServerBaseParser {
     if (!valid_path(base.substr(kHttpPrefix.size() + authority.size()))) return invalid(Problem::path);
 
     // Then the URL parser must read exactly that: scheme http, that host, no user, nothing more.
-    const std::string text(base);
-    UriPtr uri(g_uri_parse(text.c_str(), G_URI_FLAGS_ENCODED, nullptr), g_uri_unref);
+    const auto uri = ParsedUri::parse(base);
     if (!uri) return invalid(Problem::unreadable);
-    if (g_uri_get_userinfo(uri.get())) return invalid(Problem::user_information);
-    if (or_empty(g_uri_get_scheme(uri.get())) != "http") return invalid(Problem::scheme);
-    if (or_empty(g_uri_get_host(uri.get())).empty()) return invalid(Problem::no_host);
-    std::string parsed = serialised(uri.get());
+    if (uri->has_user_information()) return invalid(Problem::user_information);
+    if (uri->scheme() != "http") return invalid(Problem::scheme);
+    if (uri->host().empty()) return invalid(Problem::no_host);
+    std::string parsed = uri->serialised();
     if (parsed != base) return invalid(Problem::unreadable);
     return ServerBase(std::move(parsed));
   }

@@ -4,34 +4,21 @@
 
 #include <array>
 #include <algorithm>
-#include <memory>
 
 #include "core/local_origin.h"
+#include "core/parsed_uri.h"
 #include "core/window_label.h"
 
 namespace vexo {
 namespace {
 
-using UriPtr = std::unique_ptr<GUri, decltype(&g_uri_unref)>;
-
-std::string_view or_empty(const char* text) { return text ? std::string_view(text) : std::string_view(); }
-
-std::string serialised(GUri* uri) {
-  char* text = g_uri_to_string(uri);
-  std::string out = text ? text : "";
-  g_free(text);
-  return out;
-}
-
 bool is_network_scheme(std::string_view scheme) { return scheme == "http" || scheme == "https"; }
 
-bool may_open(GUri* uri, const std::string& text, std::string_view requester_uri) {
-  const std::string_view scheme = or_empty(g_uri_get_scheme(uri));  // GUri gives it in lower case
-  if (is_network_scheme(scheme)) {
+bool may_open(const ParsedUri& uri, const std::string& text, std::string_view requester_uri) {
+  if (is_network_scheme(uri.scheme())) {
     // GUri ends the user part at the first "@", a browser at the last: "http://a@b@/x" has the host
     // "b@" here and none for the engine. A host never holds an "@", so such an address is refused.
-    const std::string_view host = or_empty(g_uri_get_host(uri));
-    return !host.empty() && host.find('@') == std::string_view::npos;
+    return !uri.host().empty() && uri.host().find('@') == std::string_view::npos;
   }
   // The start page can reach the host's commands: only the start page itself may open it again.
   return is_local_origin_url(text) && is_local_origin_url(requester_uri);
@@ -68,9 +55,9 @@ bool has_control_character(std::string_view text) {
 
 NavigationDecision hand_to_desktop(const std::string& text, std::string scheme) {
   if (text.size() > kMaxHandedAddress || has_control_character(text)) return RefuseNavigation{std::move(scheme)};
-  UriPtr uri(g_uri_parse(text.c_str(), G_URI_FLAGS_ENCODED, nullptr), g_uri_unref);
+  const auto uri = ParsedUri::parse(text);
   if (!uri) return RefuseNavigation{std::move(scheme)};
-  return HandToDesktop{serialised(uri.get()), std::move(scheme)};
+  return HandToDesktop{uri->serialised(), std::move(scheme)};
 }
 
 }  // namespace
@@ -82,7 +69,8 @@ NavigationDecision decide_navigation(std::string_view uri, bool user_gesture) {
     if (!user_gesture) return RefuseNavigation{std::string(kFailureScreenScheme)};
     return RunFailureScreenCommand{*command};
   }
-  std::string scheme(or_empty(g_uri_peek_scheme(text.c_str())));  // interned, in lower case
+  const char* peeked = g_uri_peek_scheme(text.c_str());  // interned, in lower case
+  std::string scheme = peeked ? peeked : "";
   if (one_of(kEngineSchemes, scheme)) return ShowInEngine{};
   if (!user_gesture || !one_of(kDesktopSchemes, scheme)) return RefuseNavigation{std::move(scheme)};
   return hand_to_desktop(text, std::move(scheme));
@@ -90,27 +78,22 @@ NavigationDecision decide_navigation(std::string_view uri, bool user_gesture) {
 
 WindowRequestDecision decide_window_request(std::string_view requested, std::string_view requester_uri) {
   if (!is_printable_ascii(requested)) return RefuseRequest{};
-  const std::string text(requested);
-  UriPtr uri(g_uri_parse(text.c_str(), G_URI_FLAGS_ENCODED, nullptr), g_uri_unref);
+  const auto uri = ParsedUri::parse(requested);
   if (!uri) return RefuseRequest{};
-  std::string parsed = serialised(uri.get());
-  if (!may_open(uri.get(), parsed, requester_uri)) return RefuseRequest{};
-  std::string label = secondary_window_label_for_path(or_empty(g_uri_get_path(uri.get())));
-  return OpenInWindow{std::move(parsed), std::move(label)};
+  std::string parsed = uri->serialised();
+  if (!may_open(*uri, parsed, requester_uri)) return RefuseRequest{};
+  return OpenInWindow{std::move(parsed), secondary_window_label_for_path(uri->path())};
 }
 
 bool may_download(std::string_view requested, std::string_view requester_uri) {
-  if (requested.find('\0') != std::string_view::npos || is_local_origin_url(requester_uri)) return false;
-  const std::string text(requested);
-  UriPtr uri(g_uri_parse(text.c_str(), G_URI_FLAGS_ENCODED, nullptr), g_uri_unref);
+  if (is_local_origin_url(requester_uri)) return false;
+  const auto uri = ParsedUri::parse(requested);
   if (!uri) return false;
-  const std::string_view scheme = or_empty(g_uri_get_scheme(uri.get()));
-  if (is_network_scheme(scheme)) return !or_empty(g_uri_get_host(uri.get())).empty();
+  if (is_network_scheme(uri->scheme())) return !uri->host().empty();
   // A file a server's page made itself (an export): its bytes are the page's own.
-  if (scheme == "data" || scheme == "blob") {
-    const std::string requester(requester_uri);
-    UriPtr page(g_uri_parse(requester.c_str(), G_URI_FLAGS_ENCODED, nullptr), g_uri_unref);
-    return page && is_network_scheme(or_empty(g_uri_get_scheme(page.get())));
+  if (uri->scheme() == "data" || uri->scheme() == "blob") {
+    const auto page = ParsedUri::parse(requester_uri);
+    return page && is_network_scheme(page->scheme());
   }
   return false;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/menu_model.h"
+#include "core/parsed_uri.h"
 #include "gtk/about.h"
 #include "gtk/engine.h"
 #include "gtk/gobject.h"
@@ -132,11 +133,9 @@ bool run_desktop_item(GtkApplication* app, std::string_view id) {
 // The start page in choosing mode; nothing when the address does not parse as a URL.
 void choose_server(GtkApplication* app, WebKitWebView* view) {
   const std::string address = choose_server_address(Engine::of(app).config().start_page_url);
-  const std::unique_ptr<GUri, decltype(&g_uri_unref)> parsed(g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr),
-                                                             g_uri_unref);
+  const auto parsed = ParsedUri::parse(address);
   if (!parsed) return;
-  const GCharPtr uri(g_uri_to_string(parsed.get()));
-  webkit_web_view_load_uri(view, uri.get());
+  webkit_web_view_load_uri(view, parsed->serialised().c_str());
 }
 
 }  // namespace
